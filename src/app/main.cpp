@@ -1,0 +1,38 @@
+#include "app/gui/mainu.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Qt aborts with a long diagnostic when it finds no display; a desktop user started from a
+// terminal without one deserves one clear line instead.
+bool DisplayAvailable()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform)
+        return true;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!DisplayAvailable()) {
+        std::fputs("tidax: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                   "is set); start it in a desktop session or use tidax-cli\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tidax 2013"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tidax 2013"));
+    TNorvikForm form;
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,41 @@
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+
+QTemporaryDir& IsolationRoot()
+{
+    // Lives until the test process ends; removed with everything the tests left in it.
+    static QTemporaryDir root(QDir::tempPath() + QStringLiteral("/tidax-tests-XXXXXX"));
+    return root;
+}
+
+void SetFolderVariable(const char* name, const QString& folder)
+{
+    QDir().mkpath(folder);
+    ::setenv(name, QFile::encodeName(folder).constData(), 1);
+}
+
+} // namespace
+
+QString IsolatedHome()
+{
+    return IsolationRoot().path() + QStringLiteral("/home");
+}
+
+void IsolateFromUserFolders()
+{
+    const QString root = IsolationRoot().path();
+    SetFolderVariable("HOME", IsolatedHome());
+    SetFolderVariable("XDG_DATA_HOME", root + QStringLiteral("/home/.local/share"));
+    SetFolderVariable("XDG_CONFIG_HOME", root + QStringLiteral("/home/.config"));
+    SetFolderVariable("XDG_CACHE_HOME", root + QStringLiteral("/home/.cache"));
+    SetFolderVariable("XDG_RUNTIME_DIR", root + QStringLiteral("/runtime"));
+    SetFolderVariable("TMPDIR", root + QStringLiteral("/tmp"));
+    QStandardPaths::setTestModeEnabled(false);
+}
