@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// A private-profile (INI) file with Windows semantics: section and key names without case, a new
+// key appended at the end of its section (a new section at the end of the file), the file created
+// by the first write, no copy kept in memory: every call reads or rewrites the file.
+class TIniFile {
+public:
+    // Host path of the file. On a case-insensitive reading of names, "Tidax.INI" and "Tidax.ini"
+    // in one folder are one file: an existing file whose name differs only in case is used.
+    explicit TIniFile(const QString& hostPath);
+
+    const QString& FileName() const { return fPath; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    // Decimal, or hexadecimal after "0x", "0X" or "$"; a missing key or a value that is not an
+    // integer gives the default.
+    qint32 ReadInteger(const QString& section, const QString& key, qint32 defaultValue) const;
+
+    // Throws TidaxError("Unable to write to <full path>") when the file cannot be written.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, qint32 value);
+
+private:
+    QString fPath;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/FindData.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
+
+// True when a name matches a file specification under the directory search's wildcard rules:
+// "*" any run, "?" one character, letter case ignored; a name without a dot also matches when
+// the name followed by a dot matches (so "*.*" takes every name and "*." the names without one).
+bool MatchesWildcard(QStringView name, QStringView spec);
+
+// The entries of one folder, read once and sorted by name without regard to case, as an NTFS
+// volume returns them. Stands in for FindFirstFile/FindNextFile: a search step reads the folder
+// once and serves every file specification and the subfolder pass from this one listing.
+//
+// Left out: "." and "..", names that contain a backslash (they have no Windows form), and
+// folders that lie on a pseudo, network or removable file system or are the root of another
+// mapped drive. Symbolic links are files (their own size and time), never followed.
+class TFolderListing {
+public:
+    TFolderListing();
+    ~TFolderListing();
+    TFolderListing(TFolderListing&&) noexcept;
+    TFolderListing& operator=(TFolderListing&&) noexcept;
+
+    // Reads the folder given as a Windows path without trailing backslash ("C:" for a root,
+    // "C:\Temp"). False, with an empty listing, when the folder is missing, not a folder,
+    // unreadable or on no mapped drive.
+    bool Read(const QString& windowsFolder);
+
+    int Count() const;
+    const QString& Name(int index) const;
+    // Known from the listing alone: no file-system call per entry.
+    bool IsFolder(int index) const;
+    // The whole find-data record; size, time and attributes are asked of the file system on the
+    // first call for that entry only. An entry that vanished since the listing keeps size and
+    // time 0.
+    const TFindData& Entry(int index);
+
+    // Indices of the entries whose names match the specification, in listing order.
+    std::vector<int> Matching(QStringView spec) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> fImpl;
+};
+
+// True when the folder (Windows path, as for Read) has at least one subfolder that a listing
+// would report; stops at the first one found.
+bool HasSubfolder(const QString& windowsFolder);
+
+// The short 8.3 form of a full path: the host keeps none, so it is the path itself.
+inline QString ShortPathName(const QString& path)
+{
+    return path;
+}
