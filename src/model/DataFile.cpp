@@ -1,0 +1,162 @@
+#include "model/DataFile.h"
+
+#include "platform/TidaxError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString NativePath(const QString& hostPath)
+{
+    return QDir::toNativeSeparators(hostPath);
+}
+
+// The rename is only durable once the folder entry itself has reached the disk.
+void SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+TTypesRead ReadOpenFile(QFile& file)
+{
+    TTypesRead result;
+    try {
+        while (file.pos() < file.size()) {
+            TJunkFileObj record;
+            record.LoadFromStream(file);
+            result.Types.append(record);
+        }
+    } catch (const TidaxError& error) {
+        result.Error = error.Message();
+    }
+    return result;
+}
+
+} // namespace
+
+TTypesRead ReadTypes(const QString& hostPath)
+{
+    QFile file(hostPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        TTypesRead result;
+        result.Error = QStringLiteral("Cannot open file \"%1\". %2")
+                           .arg(NativePath(hostPath), file.errorString());
+        return result;
+    }
+    return ReadOpenFile(file);
+}
+
+void SaveTypes(const TJunkTypeList& list, const QString& hostPath)
+{
+    QSaveFile file(hostPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw TidaxError(QStringLiteral("Cannot create file \"%1\". %2")
+                             .arg(NativePath(hostPath), file.errorString()));
+    }
+    try {
+        for (const TJunkFileObj& record : list)
+            record.SaveToStream(file);
+    } catch (const TidaxError&) {
+        // Leaving without commit drops the temporary file; the old file is untouched.
+        throw TidaxError(QStringLiteral("Cannot write file \"%1\". %2")
+                             .arg(NativePath(hostPath), file.errorString()));
+    }
+    if (!file.commit()) {
+        throw TidaxError(QStringLiteral("Cannot write file \"%1\". %2")
+                             .arg(NativePath(hostPath), file.errorString()));
+    }
+    SyncFolder(QFileInfo(hostPath).absolutePath());
+}
+
+TDataFiles::TDataFiles(const QString& folder)
+    : fFolder(folder)
+{
+}
+
+QString TDataFiles::DataFilePath() const
+{
+    return QDir(fFolder).filePath(DatName);
+}
+
+QString TDataFiles::RecoveryFilePath() const
+{
+    return QDir(fFolder).filePath(DolName);
+}
+
+TStartTypes TDataFiles::LoadAtStart(
+    const TAskRestore& askRestore, const TDefaultTypes& defaultTypes) const
+{
+    // When the folder cannot be made, neither file exists and the defaults apply; the save at
+    // exit reports the problem.
+    QDir().mkpath(fFolder);
+
+    TStartTypes result;
+    const QString recovery = RecoveryFilePath();
+    if (QFileInfo::exists(recovery) && askRestore && askRestore()) {
+        // Restored whatever its size: an empty copy stands for an empty list.
+        TTypesRead read = ReadTypes(recovery);
+        result.Types = std::move(read.Types);
+        result.Error = std::move(read.Error);
+        result.Source = TTypesSource::RecoveryCopy;
+        return result;
+    }
+
+    TDataFileRead read = ReadDataFile();
+    if (read.Found) {
+        result.Types = std::move(read.Types);
+        result.Error = std::move(read.Error);
+        result.Source = TTypesSource::DataFile;
+        return result;
+    }
+
+    if (defaultTypes)
+        result.Types = defaultTypes();
+    result.Source = TTypesSource::Defaults;
+    return result;
+}
+
+TDataFiles::TDataFileRead TDataFiles::ReadDataFile() const
+{
+    TDataFileRead result;
+    const QString path = DataFilePath();
+    // A file that exists but cannot be stat'ed or opened is found; only a missing or empty file
+    // is not.
+    const QFileInfo info(path);
+    if (!info.exists() || (info.isFile() && info.size() == 0))
+        return result;
+    result.Found = true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.Error = QStringLiteral("Cannot open file \"%1\". %2")
+                           .arg(NativePath(path), file.errorString());
+        return result;
+    }
+    // Size checked once more on the open file: it may have changed since the look above.
+    if (file.size() == 0) {
+        result.Found = false;
+        return result;
+    }
+    static_cast<TTypesRead&>(result) = ReadOpenFile(file);
+    return result;
+}
+
+void TDataFiles::SaveRecovery(const TJunkTypeList& list) const
+{
+    SaveTypes(list, RecoveryFilePath());
+}
+
+void TDataFiles::SaveAtExit(const TJunkTypeList& list) const
+{
+    SaveTypes(list, DataFilePath());
+    QFile::remove(RecoveryFilePath());
+}
