@@ -32,8 +32,10 @@ public:
     static void SetCurrent(const TDriveTable& table);
     static void ResetCurrent(); // back to Load() at next use
 
-    // Mappings in letter order.
-    const QList<TDriveMapping>& Drives() const { return fMappings; }
+    // Mappings in letter order. A copy on a temporary table, so that
+    // "for (m : TDriveTable::Current().Drives())" does not read a destroyed list.
+    const QList<TDriveMapping>& Drives() const& { return fMappings; }
+    QList<TDriveMapping> Drives() && { return fMappings; }
     std::optional<QString> HostFolderOf(QChar letter) const;
 
     // "C:\Temp\a.txt" -> "/tmp/x/Temp/a.txt". Letters compared without case, "\" becomes "/".

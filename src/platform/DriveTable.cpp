@@ -1,0 +1,254 @@
+#include "platform/DriveTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+
+namespace {
+
+bool IsDriveLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
+QChar UpperLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') ? QChar(char16_t(u - 32)) : c;
+}
+
+// Appends the segments of a path (either separator) to an absolute result, dropping empty and
+// "." segments and letting ".." go up one level, never above the root. No symbolic link is
+// resolved: the text alone decides.
+QStringList CleanSegments(QStringView path)
+{
+    QStringList segments;
+    qsizetype start = 0;
+    const qsizetype length = path.size();
+    for (qsizetype i = 0; i <= length; ++i) {
+        if (i < length && path[i] != u'/' && path[i] != u'\\')
+            continue;
+        const QStringView segment = path.mid(start, i - start);
+        start = i + 1;
+        if (segment.isEmpty() || segment == u".")
+            continue;
+        if (segment == u"..") {
+            if (!segments.isEmpty())
+                segments.removeLast();
+            continue;
+        }
+        segments.append(segment.toString());
+    }
+    return segments;
+}
+
+// "/a/b/" and "/a/./b" both become "/a/b"; the root stays "/".
+QString CleanHostFolder(const QString& folder)
+{
+    const QStringList segments = CleanSegments(folder);
+    return segments.isEmpty() ? QStringLiteral("/") : u'/' + segments.join(u'/');
+}
+
+void Warn(const QString& line)
+{
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+QString DrivesFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Tidax 2013/drives.ini");
+}
+
+struct TCurrentTable {
+    std::shared_mutex Lock;
+    std::optional<TDriveTable> Table;
+};
+
+TCurrentTable& CurrentTable()
+{
+    static TCurrentTable current;
+    return current;
+}
+
+} // namespace
+
+TDriveTable::TDriveTable(QList<TDriveMapping> mappings)
+{
+    for (TDriveMapping& mapping : mappings) {
+        if (!IsDriveLetter(mapping.Letter))
+            continue;
+        mapping.Letter = UpperLetter(mapping.Letter);
+        mapping.HostFolder = CleanHostFolder(mapping.HostFolder);
+        const bool taken = std::any_of(fMappings.cbegin(), fMappings.cend(),
+            [&](const TDriveMapping& m) { return m.Letter == mapping.Letter; });
+        if (!taken)
+            fMappings.append(std::move(mapping));
+    }
+    std::sort(fMappings.begin(), fMappings.end(),
+        [](const TDriveMapping& a, const TDriveMapping& b) { return a.Letter < b.Letter; });
+}
+
+TDriveTable TDriveTable::Default()
+{
+    QList<TDriveMapping> mappings {{QChar(u'C'), QStringLiteral("/")}};
+    const QString home = QDir::homePath();
+    if (!home.isEmpty() && home.startsWith(u'/')) {
+        const QString folder = CleanHostFolder(home);
+        if (folder != QStringLiteral("/") && QFileInfo(folder).isDir())
+            mappings.append({QChar(u'H'), folder});
+    }
+    return TDriveTable(std::move(mappings));
+}
+
+TDriveTable TDriveTable::Load()
+{
+    const QString path = DrivesFilePath();
+    if (!QFileInfo(path).isFile())
+        return Default();
+
+    QSettings settings(path, QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("Drives"));
+    QStringList keys = settings.childKeys();
+    std::sort(keys.begin(), keys.end(),
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+
+    QList<TDriveMapping> mappings;
+    QList<QPair<dev_t, ino_t>> identities;
+    const QString prefix = QStringLiteral("Tidax 2013: drives.ini: ");
+    for (const QString& key : keys) {
+        const QVariant raw = settings.value(key);
+        // An unquoted comma makes QSettings split the value; a folder name may hold one.
+        const QString value = raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(u',')
+                                                                     : raw.toString();
+        if (key.size() != 1 || !IsDriveLetter(key[0])) {
+            Warn(prefix + QStringLiteral("\"%1\" is not a drive letter; entry left out").arg(key));
+            continue;
+        }
+        const QChar letter = UpperLetter(key[0]);
+        if (std::any_of(mappings.cbegin(), mappings.cend(),
+                [&](const TDriveMapping& m) { return m.Letter == letter; })) {
+            Warn(prefix + QStringLiteral("%1: is given twice; entry left out").arg(letter));
+            continue;
+        }
+        struct stat info { };
+        if (!value.startsWith(u'/') || ::stat(QFile::encodeName(value).constData(), &info) != 0
+            || !S_ISDIR(info.st_mode)) {
+            Warn(prefix
+                + QStringLiteral("%1: \"%2\" is not an absolute existing folder; entry left out")
+                      .arg(letter)
+                      .arg(value));
+            continue;
+        }
+        const QString folder = CleanHostFolder(value);
+        // The same folder under two letters would count its files twice; a second name for it
+        // (through a link) is the same folder.
+        const QPair<dev_t, ino_t> identity {info.st_dev, info.st_ino};
+        const auto same = std::find_if(mappings.cbegin(), mappings.cend(),
+            [&](const TDriveMapping& m) { return m.HostFolder == folder; });
+        if (same != mappings.cend() || identities.contains(identity)) {
+            Warn(prefix
+                + QStringLiteral("%1: \"%2\" is already mapped to another drive; entry left out")
+                      .arg(letter)
+                      .arg(value));
+            continue;
+        }
+        mappings.append({letter, folder});
+        identities.append(identity);
+    }
+    return TDriveTable(std::move(mappings));
+}
+
+TDriveTable TDriveTable::Current()
+{
+    TCurrentTable& current = CurrentTable();
+    {
+        std::shared_lock lock(current.Lock);
+        if (current.Table)
+            return *current.Table;
+    }
+    std::unique_lock lock(current.Lock);
+    if (!current.Table)
+        current.Table = Load();
+    return *current.Table;
+}
+
+void TDriveTable::SetCurrent(const TDriveTable& table)
+{
+    TCurrentTable& current = CurrentTable();
+    std::unique_lock lock(current.Lock);
+    current.Table = table;
+}
+
+void TDriveTable::ResetCurrent()
+{
+    TCurrentTable& current = CurrentTable();
+    std::unique_lock lock(current.Lock);
+    current.Table.reset();
+}
+
+std::optional<QString> TDriveTable::HostFolderOf(QChar letter) const
+{
+    const QChar upper = UpperLetter(letter);
+    for (const TDriveMapping& mapping : fMappings) {
+        if (mapping.Letter == upper)
+            return mapping.HostFolder;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> TDriveTable::HostPathFor(const QString& windowsPath) const
+{
+    // Only "X:" and "X:\..." are full paths; "X:name" is relative to a current folder the
+    // program does not keep.
+    if (windowsPath.size() < 2 || !IsDriveLetter(windowsPath[0]) || windowsPath[1] != u':')
+        return std::nullopt;
+    if (windowsPath.size() > 2 && windowsPath[2] != u'\\' && windowsPath[2] != u'/')
+        return std::nullopt;
+    const std::optional<QString> folder = HostFolderOf(windowsPath[0]);
+    if (!folder)
+        return std::nullopt;
+    // ".." stops at the drive root, so a path never leaves its drive.
+    const QStringList segments = CleanSegments(QStringView(windowsPath).mid(2));
+    if (segments.isEmpty())
+        return *folder;
+    const QString rest = segments.join(u'/');
+    return *folder == QStringLiteral("/") ? u'/' + rest : *folder + u'/' + rest;
+}
+
+std::optional<QString> TDriveTable::WindowsPathFor(const QString& hostPath) const
+{
+    if (!hostPath.startsWith(u'/'))
+        return std::nullopt;
+    // A backslash inside a host name cannot be told from a separator in the Windows form.
+    if (hostPath.contains(u'\\'))
+        return std::nullopt;
+    const QString path = CleanHostFolder(hostPath);
+    const TDriveMapping* best = nullptr;
+    for (const TDriveMapping& mapping : fMappings) {
+        const QString& folder = mapping.HostFolder;
+        const bool holds = folder == QStringLiteral("/") || path == folder
+            || (path.startsWith(folder) && path[folder.size()] == u'/');
+        if (holds && (!best || folder.size() > best->HostFolder.size()))
+            best = &mapping;
+    }
+    if (!best)
+        return std::nullopt;
+    QString rest = best->HostFolder == QStringLiteral("/") ? path.mid(1)
+                                                           : path.mid(best->HostFolder.size() + 1);
+    rest.replace(u'/', u'\\');
+    return QString(best->Letter) + QStringLiteral(":\\") + rest;
+}
