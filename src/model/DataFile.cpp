@@ -2,6 +2,7 @@
 
 #include "platform/TidaxError.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,23 +59,34 @@ TTypesRead ReadTypes(const QString& hostPath)
 
 void SaveTypes(const TJunkTypeList& list, const QString& hostPath)
 {
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    for (const TJunkFileObj& record : list)
+        record.SaveToStream(encoded);
+    const QByteArray& bytes = encoded.data();
+
     QSaveFile file(hostPath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, because a buffered QSaveFile loses the error of its last flush and commits a
+    // cut-short file when the disk fills up; this way every short write is seen at once.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         throw TidaxError(QStringLiteral("Cannot create file \"%1\". %2")
                              .arg(NativePath(hostPath), file.errorString()));
     }
-    try {
-        for (const TJunkFileObj& record : list)
-            record.SaveToStream(file);
-    } catch (const TidaxError&) {
-        // Leaving without commit drops the temporary file; the old file is untouched.
-        throw TidaxError(QStringLiteral("Cannot write file \"%1\". %2")
-                             .arg(NativePath(hostPath), file.errorString()));
+    // Leaving without commit drops the temporary file; the old file stays untouched.
+    const auto writeError = [&] {
+        return TidaxError(QStringLiteral("Cannot write file \"%1\". %2")
+                              .arg(NativePath(hostPath), file.errorString()));
+    };
+    // A short write carries no error; the next attempt writes nothing and tells why.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            throw writeError();
+        done += n;
     }
-    if (!file.commit()) {
-        throw TidaxError(QStringLiteral("Cannot write file \"%1\". %2")
-                             .arg(NativePath(hostPath), file.errorString()));
-    }
+    if (file.size() != done || !file.commit())
+        throw writeError();
     SyncFolder(QFileInfo(hostPath).absolutePath());
 }
 
