@@ -1,0 +1,259 @@
+#include "engine/JunkDelThread.h"
+
+#include "common/allfuncs.h"
+#include "engine/MainTitleHook.h"
+#include "engine/pmatchu.h"
+#include "platform/DirectorySearch.h"
+#include "platform/TextCompare.h"
+
+#include <QMetaObject>
+#include <QStringList>
+
+#include <exception>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Names the search compares with ASCII letter case ignored only, as the file system does for
+// these fixed names.
+bool SameAsciiNoCase(QStringView name, QLatin1StringView fixed)
+{
+    if (name.size() != fixed.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t c = name[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - (u'a' - u'A'));
+        char16_t f = char16_t(uchar(fixed[i].toLatin1()));
+        if (f >= u'a' && f <= u'z')
+            f = char16_t(f - (u'a' - u'A'));
+        if (c != f)
+            return false;
+    }
+    return true;
+}
+
+constexpr QLatin1StringView kHoldingFolder {"Tidax$$$.$$$"};
+
+// QThread's priorities do not act on Linux's normal scheduling class; a thread's own nice
+// value does. One step below normal keeps the window responsive during long searches.
+void LowerThisThreadPriority()
+{
+#ifdef Q_OS_LINUX
+    const pid_t thread = gettid();
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, id_t(thread));
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, id_t(thread), current + 2);
+#endif
+}
+
+} // namespace
+
+TJunkDelThread::TJunkDelThread(const TJunkFileObj& vTJ, TJDoFilType vDoWhat, TJReptType vReport,
+    TJDoneType vWhenDone, TEventHandle vStopEvent, const QString& vMyDir)
+    : fMyDir(vMyDir)
+    , fDoWhat(std::move(vDoWhat))
+    , fReport(std::move(vReport))
+    , fTJ(vTJ)
+    , fStopEvent(std::move(vStopEvent))
+    , fStopped(false)
+    , fWhenDone(std::move(vWhenDone))
+{
+    // This object lives in the creating (main) thread, so the completion runs there once the
+    // body has ended. The deletion is queued first so that it happens even if the callback
+    // throws, and only after the callback has returned to the event loop.
+    connect(this, &QThread::finished, this, [this] {
+        deleteLater();
+        if (fWhenDone)
+            fWhenDone(this);
+    });
+}
+
+TJunkDelThread::~TJunkDelThread()
+{
+    // finished() is emitted just before the thread's last steps; let it end fully.
+    wait();
+}
+
+void TJunkDelThread::Start()
+{
+    start(QThread::LowPriority);
+}
+
+void TJunkDelThread::run()
+{
+    LowerThisThreadPriority();
+    try {
+        Execute();
+    } catch (...) {
+        // An error ends the search silently: no report, the completion still runs.
+    }
+}
+
+bool TJunkDelThread::StopRequested()
+{
+    if (fStopEvent && fStopEvent->IsSet())
+        fStopped = true;
+    return fStopped;
+}
+
+void TJunkDelThread::Execute()
+{
+    fNumDel = 0;
+    fNumRes = 0;
+    fNumProt = 0;
+    fNumDir = 0;
+    fSizDel = 0;
+
+    TDirList searchList;
+    if (MeansAllLocalDrives(fTJ.Dirs())) {
+        const QStringList drives = GetFixedDrives(QStringLiteral(":\r\n"), QString())
+                                       .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (const QString& drive : drives)
+            searchList.append(TDirEntry {drive, 0});
+    } else {
+        searchList = fTJ.Dirs();
+        for (TDirEntry& entry : searchList) {
+            if (entry.Folder.endsWith(u'\\'))
+                entry.Folder.chop(1);
+        }
+    }
+
+    for (const TDirEntry& entry : std::as_const(searchList)) {
+        if (StopRequested())
+            break;
+        SearchFolder(entry.Folder, entry.Mode);
+    }
+
+    if (!fStopped && fReport)
+        RunReportOnMainThread();
+}
+
+void TJunkDelThread::RunReportOnMainThread()
+{
+    // A blocking call into the event loop of the thread this object lives in: the main thread
+    // runs the report while this thread waits.
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        this,
+        [this, &failure] {
+            try {
+                SyncReport();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TJunkDelThread::SyncReport()
+{
+    fReport(fSizDel, fNumDir, fNumDel, fNumRes, fNumProt);
+}
+
+void TJunkDelThread::SyncDoWhat()
+{
+    fDoWhat(fTmp1, fTmpSiz);
+}
+
+void TJunkDelThread::SearchFolder(const QString& D, qint32 mode)
+{
+    if (SameTextNoCase(D, fMyDir))
+        return;
+
+    // One reading of the folder serves every file specification and the subfolder pass.
+    TFolderListing listing;
+    listing.Read(D);
+
+    if (mode != 2) {
+        SearchFiles(D, listing);
+        ++fNumDir;
+    }
+    if (mode == 1)
+        return;
+
+    const bool atDriveRoot = D.size() == 2;
+    const int count = listing.Count();
+    for (int i = 0; i < count; ++i) {
+        if (StopRequested())
+            break;
+        if (!listing.IsFolder(i))
+            continue;
+        const QString& name = listing.Name(i);
+        if (atDriveRoot) {
+            if (SameAsciiNoCase(name, kHoldingFolder))
+                continue;
+            if (SameAsciiNoCase(name, QLatin1StringView("RECYCLED"))
+                || SameAsciiNoCase(name, QLatin1StringView("RECYCLER"))) {
+                constexpr quint32 hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+                if ((listing.Entry(i).dwFileAttributes & hiddenSystem) == hiddenSystem)
+                    continue;
+            }
+        }
+        SearchFolder(D + u'\\' + name, 0);
+    }
+}
+
+void TJunkDelThread::SearchFiles(const QString& D, TFolderListing& listing)
+{
+    // One flag per entry of the listing: a file that an earlier specification took in this
+    // folder is not taken again. By entry rather than by name, because the host file system
+    // keeps names that differ only in letter case apart, and each such file is its own.
+    std::vector<bool> taken;
+
+    for (const QString& spec : fTJ.Deletes()) {
+        if (fStopped)
+            break;
+        const bool noExtension = HasNoExtension(spec);
+        for (const int i : listing.Matching(spec)) {
+            if (StopRequested())
+                break;
+            if (listing.IsFolder(i))
+                continue;
+            const QString& name = listing.Name(i);
+            if (noExtension && !HasNoExtension(name))
+                continue;
+            if (taken.empty())
+                taken.resize(size_t(listing.Count()), false);
+            if (taken[size_t(i)])
+                continue;
+            taken[size_t(i)] = true;
+
+            ++fNumDel;
+            const TFindData& entry = listing.Entry(i);
+            if (!fTJ.MatchRestrict(entry)) {
+                ++fNumRes;
+                continue;
+            }
+            if (fTJ.MatchProts(D, name)) {
+                ++fNumProt;
+                continue;
+            }
+            fTmpSiz = qint64(entry.nFileSizeHigh()) * 0x100000000LL + entry.nFileSizeLow();
+            fSizDel += fTmpSiz;
+            if (fDoWhat) {
+                fTmp1 = D + u'\\' + name;
+                SetMainTitle(fTmp1);
+                SyncDoWhat();
+            }
+        }
+    }
+}
+
+void TJunkFileObj::ActOnFiles(TJDoFilType DoWhat, TJReptType DoReport, TJDoneType WhenDone,
+    TEventHandle vStopEvent, const QString& vMyDir) const
+{
+    if (!WhenDone)
+        return;
+    auto* worker = new TJunkDelThread(*this, std::move(DoWhat), std::move(DoReport),
+        std::move(WhenDone), std::move(vStopEvent), vMyDir);
+    worker->Start();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "model/norvikObjs.h"
+#include "platform/NamedEvent.h"
+
+#include <QString>
+#include <QThread>
+
+class TFolderListing;
+
+// Searches the folders of one junk file type on a thread of its own and hands every file that
+// matches a file specification, meets the restrictions and is not protected to the caller's
+// per-file action. Started through TJunkFileObj::ActOnFiles; ends and deletes itself.
+//
+// Calling order a caller sees: zero or more per-file actions (worker thread, the worker waits
+// for each), then at most one report (main thread, only when not stopped, the worker waits for
+// it), then exactly one completion callback (main thread, after the search has ended), after
+// which the worker is deleted. The thread that creates the worker must run an event loop and
+// must not block waiting for the worker.
+class TJunkDelThread : public QThread {
+public:
+    // Created suspended: start() runs the search below normal priority. The type and the stop
+    // event are not owned and must stay alive until vWhenDone has run.
+    TJunkDelThread(const TJunkFileObj& vTJ, TJDoFilType vDoWhat, TJReptType vReport,
+        TJDoneType vWhenDone, TEventHandle vStopEvent, const QString& vMyDir);
+    ~TJunkDelThread() override;
+
+    TJunkDelThread(const TJunkDelThread&) = delete;
+    TJunkDelThread& operator=(const TJunkDelThread&) = delete;
+
+    // Starts the thread at the worker's priority.
+    void Start();
+
+    // Written by the worker; safe to read in the completion callback.
+    qint32 fNumDir = 0; // folders whose files were searched
+    qint32 fNumDel = 0; // distinct files that matched a file specification
+    qint32 fNumRes = 0; // of those, excluded by a restriction
+    qint32 fNumProt = 0; // of those, passed the restrictions but protected
+    qint64 fSizDel = 0; // bytes of the files handed on
+    QString fMyDir; // never searched, nor anything below it
+    TJDoFilType fDoWhat;
+    TJReptType fReport;
+    const TJunkFileObj& fTJ;
+    QString fTmp1; // full path of the file being handed to the action
+    qint64 fTmpSiz = 0;
+    TEventHandle fStopEvent;
+    bool fStopped = false; // the search ended because the stop event was set
+
+protected:
+    void run() override;
+    // The search itself; any exception leaving it ends the search without a report.
+    void Execute();
+    // Runs fReport with the counts; on the main thread.
+    void SyncReport();
+    // Runs fDoWhat on fTmp1 and fTmpSiz; on the worker thread.
+    void SyncDoWhat();
+    void SearchFolder(const QString& D, qint32 mode);
+    // The files of D, from the one listing of D made by SearchFolder.
+    void SearchFiles(const QString& D, TFolderListing& listing);
+
+private:
+    // True, with fStopped set, when the stop event is set; never waits.
+    bool StopRequested();
+    // Runs the report on the thread this object lives in and waits for it; an exception the
+    // report raises comes back to this thread.
+    void RunReportOnMainThread();
+
+    TJDoneType fWhenDone;
+};
