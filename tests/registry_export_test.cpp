@@ -125,6 +125,17 @@ TEST(RegistryExportTest, LaterLinesOverrideAndRemove)
     EXPECT_FALSE(reg.Key(QStringLiteral("HKLM\\C")));
 }
 
+TEST(RegistryExportTest, EveryKeyIsFoundByTheNameItReports)
+{
+    // Trailing blanks and backslashes in any order name the same key.
+    const TRegistryExport reg = TRegistryExport::Parse(
+        "REGEDIT4\n[HKLM\\A \\ ]\n\"v\"=hex:01\n[ hklm\\A\\\\]\n\"w\"=hex:02\n");
+    ASSERT_EQ(reg.KeyPaths(), QList<QString> {QStringLiteral("HKEY_LOCAL_MACHINE\\A")});
+    const std::optional<TRegistryKey> key = reg.Key(reg.KeyPaths().first());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->ValueNames(), (QList<QString> {QStringLiteral("v"), QStringLiteral("w")}));
+}
+
 TEST(RegistryExportTest, PassesOverLinesItCannotRead)
 {
     const TRegistryExport reg = TRegistryExport::Parse(

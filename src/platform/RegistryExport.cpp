@@ -11,9 +11,13 @@ namespace {
 // The short root names that reg.exe accepts, for hand-written files.
 QString NormalisedKeyPath(const QString& keyPath)
 {
-    QString path = keyPath.trimmed();
-    while (path.endsWith(QLatin1Char('\\')))
-        path.chop(1);
+    // Trailing blanks and backslashes in any mix, so that a normalised path stays as it is.
+    QString path = keyPath;
+    qsizetype end = path.size();
+    while (end > 0 && (path.at(end - 1).isSpace() || path.at(end - 1) == QLatin1Char('\\')))
+        --end;
+    path.truncate(end);
+    path = path.trimmed();
     const qsizetype slash = path.indexOf(QLatin1Char('\\'));
     const QString root = slash < 0 ? path : path.left(slash);
     static const struct {
