@@ -1,4 +1,5 @@
 #include "app/gui/mainu.h"
+#include "common/VersionRecord.h"
 
 #include <QApplication>
 
@@ -29,6 +30,8 @@ int main(int argc, char* argv[])
                    stderr);
         return 1;
     }
+    // Referenced here so the linker keeps the version record in the executable.
+    (void)OwnVersionRecord();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tidax 2013"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tidax 2013"));

@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -36,6 +37,9 @@ void IsolateFromUserFolders()
     SetFolderVariable("XDG_CONFIG_HOME", root + QStringLiteral("/home/.config"));
     SetFolderVariable("XDG_CACHE_HOME", root + QStringLiteral("/home/.cache"));
     SetFolderVariable("XDG_RUNTIME_DIR", root + QStringLiteral("/runtime"));
+    // Qt insists on a private runtime folder.
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     SetFolderVariable("TMPDIR", root + QStringLiteral("/tmp"));
     QStandardPaths::setTestModeEnabled(false);
 }

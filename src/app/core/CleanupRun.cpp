@@ -1,0 +1,419 @@
+#include "app/core/CleanupRun.h"
+
+#include "app/core/StopEventNames.h"
+#include "common/ProgramFolder.h"
+#include "common/allfuncs.h"
+#include "engine/JunkDelThread.h"
+#include "platform/FileOperations.h"
+#include "platform/TidaxError.h"
+#include "platform/Trash.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+
+namespace {
+
+const QString kStars(60, u'*');
+const QString kDashes(60, u'-');
+const QString kHoldingFolder = QStringLiteral("\\Tidax$$$.$$$");
+
+// "03:04:05 pm": hours on the 12-hour clock with two digits, then am or pm in lower case.
+QString TwelveHourTime(const QTime& time)
+{
+    int hour = time.hour() % 12;
+    if (hour == 0)
+        hour = 12;
+    return QStringLiteral("%1:%2:%3 %4")
+        .arg(hour, 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(time.second(), 2, 10, QLatin1Char('0'))
+        .arg(time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+}
+
+// The user's long date format, two spaces, the 12-hour time.
+QString LongDateAndTime(const QDateTime& now)
+{
+    return QLocale().toString(now.date(), QLocale::LongFormat) + QStringLiteral("  ")
+        + TwelveHourTime(now.time());
+}
+
+// An integer with at least two digits, zero-padded, as printf's "%.02d" writes it.
+QString TwoDigits(qint64 value)
+{
+    const QString digits = QString::number(value < 0 ? -value : value).rightJustified(2, u'0');
+    return value < 0 ? QStringLiteral("-") + digits : digits;
+}
+
+QString MethodPhrase(qint32 method)
+{
+    switch (method) {
+    case 0:
+        return QStringLiteral("sent to Recycle Bin");
+    case 1:
+        return QStringLiteral("moved to holding folder");
+    case 2:
+        return QStringLiteral("deleted permanently");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+TCleanupRun::TCleanupRun(
+    IJunkRows& rows, ICleanupView& view, AllBinInfo& abi, const QString& dataFolder)
+    : fRows(rows)
+    , fView(view)
+    , fAbi(abi)
+    , fDataFolder(dataFolder)
+{
+}
+
+// The owner keeps the run alive until the last worker's completion has run (the window waits
+// for it before closing), so no worker can call back into a destroyed run.
+TCleanupRun::~TCleanupRun() = default;
+
+int TCleanupRun::NextTickedRow(int from) const
+{
+    int row = std::max(from, 0);
+    while (row < fRows.RowCount() && !fRows.RowTicked(row))
+        ++row;
+    return row;
+}
+
+bool TCleanupRun::Start(bool testMode, QString* error)
+{
+    if (fActive)
+        return false;
+    const int first = NextTickedRow(0);
+    if (first >= fRows.RowCount()) {
+        if (error)
+            *error = QStringLiteral("There are no enabled junk file types to process.");
+        return false;
+    }
+    TestMode = testMode;
+    QDir().mkpath(fDataFolder);
+    const QString logPath = QDir(fDataFolder).filePath(testMode ? TestName() : LogName());
+    QString reason;
+    if (!fLog.Open(logPath, !testMode, &reason)) {
+        if (error)
+            *error = QStringLiteral("The log file %1 cannot be opened: %2").arg(logPath, reason);
+        return false;
+    }
+    if (testMode) {
+        fAbi.ResetBinReq();
+        TestList.clear();
+    }
+    fRecFiles.clear();
+    fRecFilesPtr = 0;
+    fActive = true;
+    fView.RunStarted();
+
+    fStopEvent = CreateNamedEvent(CleanupStopEventName());
+    fStopEvent->Reset();
+    fLog.TryWriteLines({kStars,
+        (testMode ? QStringLiteral("Tidax 2013 TEST Log - ") : QStringLiteral("Tidax 2013 Log - "))
+            + LongDateAndTime(QDateTime::currentDateTime()),
+        kStars});
+    CleanSum = NonPermSum = CleanErr = 0;
+    CleanSize = 0;
+    CleanedTypes = 1;
+    fCleanIdx = first;
+    fView.SelectRow(fCleanIdx);
+    StartType(fCleanIdx, testMode);
+    StartWorker();
+    return true;
+}
+
+void TCleanupRun::StartType(int row, bool test)
+{
+    const QString caption = fRows.RowCaption(row);
+    fView.ShowProgress((test ? QStringLiteral("Now testing ") : QStringLiteral("Now processing "))
+        + caption + QStringLiteral("..."));
+    CleanCountOne = 0;
+    fView.ShowFileCount(0);
+    const qint32 method = fRows.RowType(row).Backtype();
+    fLog.TryWriteLines({QStringLiteral("\"") + caption
+            + (test ? QStringLiteral("\" files would have been ")
+                    : QStringLiteral("\" files have been "))
+            + MethodPhrase(method),
+        kDashes});
+    CleanMethod = method;
+}
+
+void TCleanupRun::StartWorker()
+{
+    // The worker reads its own copy, so nothing the window does to its rows can reach it.
+    fCurrentType = std::make_shared<TJunkFileObj>(fRows.RowType(fCleanIdx));
+    TJDoFilType action;
+    if (TestMode)
+        action = [this](const QString& S, qint64 fSize) { TestOneFile(S, fSize); };
+    else
+        action = [this](const QString& S, qint64 fSize) { CleanOneFile(S, fSize); };
+    fCurrentType->ActOnFiles(
+        action, {}, [this](TJunkDelThread* Sender) { TypeDone(Sender); }, fStopEvent,
+        ProgramFolderWindowsPath());
+}
+
+void TCleanupRun::TypeDone(TJunkDelThread* Sender)
+{
+    if (!TestMode && CleanMethod == 0) {
+        try {
+            FlushRecycle();
+        } catch (const TidaxError&) {
+            // The log refused the lines; the run ends below with the failure.
+        }
+    }
+    fCleanIdx = NextTickedRow(fCleanIdx + 1);
+    const bool logFailed = !fLog.FailureText().isEmpty();
+    const bool stopped = Sender->fStopped || fStopEvent->IsSet() || logFailed;
+    if (!stopped && fCleanIdx < fRows.RowCount()) {
+        ++CleanedTypes;
+        fStopEvent->Reset();
+        fView.SelectRow(fCleanIdx);
+        fLog.TryWriteLines({QString()});
+        StartType(fCleanIdx, TestMode);
+        StartWorker();
+        return;
+    }
+    Finish(stopped);
+}
+
+void TCleanupRun::Finish(bool stopped)
+{
+    fStopEvent->Reset();
+    fStopEvent.reset();
+    fCurrentType.reset();
+    fRecFiles.clear();
+    fRecFilesPtr = 0;
+
+    const QString time = TwelveHourTime(QTime::currentTime());
+    QStringList closing {kStars};
+    bool binWarning = false;
+    if (TestMode) {
+        closing << QStringLiteral("Tidax 2013 finished testing at ") + time
+                << QStringLiteral("Processed %1 junk file types and found %2 junk files.")
+                       .arg(CleanedTypes)
+                       .arg(CleanSum);
+    } else {
+        closing << QStringLiteral("Tidax 2013 finished at ") + time
+                << QStringLiteral("Processed %1 junk file types and removed %2 junk files.")
+                       .arg(CleanedTypes)
+                       .arg(CleanSum);
+    }
+    if (CleanSize > 0)
+        closing << QStringLiteral("TOTAL: %1  (files may occupy more space on disk)")
+                       .arg(FormatSize(CleanSize));
+    closing << kStars;
+    if (TestMode) {
+        closing << QStringLiteral("Recycle Bin statistics:");
+        closing << StatisticsLines(fAbi, &binWarning);
+        closing << kStars;
+    } else {
+        closing << QString() << QString();
+    }
+    fLog.TryWriteLines(closing);
+    fLog.Close();
+
+    TRunSummary summary;
+    summary.TestMode = TestMode;
+    summary.Stopped = stopped;
+    summary.LogPath = fLog.FileName();
+    summary.LogFailure = fLog.FailureText();
+    summary.CleanedTypes = CleanedTypes;
+    summary.CleanSum = CleanSum;
+    summary.CleanErr = CleanErr;
+    QString text = stopped ? QStringLiteral("Before you stopped it, ") : QString();
+    if (TestMode) {
+        text += QStringLiteral("Tidax 2013 tested %1 junk file types and found %2 junk files.")
+                    .arg(CleanedTypes)
+                    .arg(CleanSum);
+        if (CleanSize > 0)
+            text += QStringLiteral("\r\nIf all of these files were permanently deleted, you would "
+                                   "realize a savings of at least %1.")
+                        .arg(FormatSize(CleanSize));
+        if (binWarning)
+            text += QStringLiteral(
+                "\r\n\r\nWARNING: The Recycle Bin is set too small on at least one of your drives. "
+                "If you were to clean up this set of junk file types, you would not be able to "
+                "restore all of the files that were sent to the Recycle Bin.\r\n\r\nYou will find "
+                "Recycle Bin statistics at the end of the test log.");
+        summary.Question = QStringLiteral("Do you want to view the test log?");
+        summary.Warning = binWarning;
+        summary.HelpTopic = binWarning ? 12 : 14;
+    } else {
+        text += QStringLiteral("Tidax 2013 processed %1 junk file types and removed %2 junk files.")
+                    .arg(CleanedTypes)
+                    .arg(CleanSum);
+        if (CleanErr > 0)
+            text += QStringLiteral(" %1 files could not be removed. Check the log for details.")
+                        .arg(CleanErr);
+        if (CleanSize > 0) {
+            if (NonPermSum <= 0)
+                text += QStringLiteral("\r\nBy permanently deleting these files you have realized "
+                                       "a savings of at least %1")
+                            .arg(FormatSize(CleanSize));
+            else
+                text += QStringLiteral("\r\nWhen all of these files are permanently deleted, you "
+                                       "will realize a savings of at least %1")
+                            .arg(FormatSize(CleanSize));
+        }
+        summary.Question = QStringLiteral("Do you want to view the log file?");
+        summary.HelpTopic = 13;
+    }
+    summary.Text = text;
+    fActive = false;
+    fView.RunFinished(summary);
+}
+
+void TCleanupRun::Stop()
+{
+    if (!fActive || !fStopEvent)
+        return;
+    fStopEvent->Set();
+    fLog.TryWriteLines({QStringLiteral("**** PROCESSING HALTED BY USER ****"), QString()});
+}
+
+void TCleanupRun::CountOne(qint64 fSize, bool permanent)
+{
+    ++CleanSum;
+    if (!permanent)
+        ++NonPermSum;
+    fView.ShowFileCount(++CleanCountOne);
+    CleanSize += fSize;
+}
+
+void TCleanupRun::LogFailure(const QString& S, int errorCode)
+{
+    fLog.WriteLines(
+        {QStringLiteral("ERR\t") + S, QStringLiteral("\t* ") + SysErrorMessage(errorCode)});
+}
+
+void TCleanupRun::CleanOneFile(const QString& S, qint64 fSize)
+{
+    switch (CleanMethod) {
+    case 0:
+        RecycleOne(S, fSize);
+        break;
+    case 1:
+        MoveOne(S, fSize);
+        break;
+    case 2:
+        DeleteOne(S, fSize);
+        break;
+    default:
+        break;
+    }
+}
+
+void TCleanupRun::RecycleOne(const QString& S, qint64 fSize)
+{
+    // 8190 leaves room for the name's own zero and the zero that ends the list.
+    if (S.isEmpty() || fRecFilesPtr + S.size() > RecycleBufferUnits - 2)
+        FlushRecycle();
+    if (S.isEmpty() || !FileExists(S))
+        return;
+    fRecFiles << S;
+    fRecFilesPtr += int(S.size()) + 1;
+    CountOne(fSize, false);
+}
+
+void TCleanupRun::FlushRecycle()
+{
+    if (fRecFiles.isEmpty())
+        return;
+    const QStringList names = fRecFiles;
+    fRecFiles.clear();
+    fRecFilesPtr = 0;
+    int result = RecycleFiles(names);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        if (FileExists(name)) {
+            LogFailure(name, result);
+            --CleanSum;
+            --NonPermSum;
+            --CleanCountOne;
+            ++CleanErr;
+            CleanSize -= CurrentFileSize(name);
+            // Every later name gets another attempt, whatever became of it the first time.
+            result = RecycleFiles(names.mid(i + 1));
+        } else {
+            fLog.WriteLine(QStringLiteral("\t") + name);
+        }
+    }
+}
+
+void TCleanupRun::MoveOne(const QString& S, qint64 fSize)
+{
+    const QString target = S.left(2) + kHoldingFolder + S.mid(2);
+    ForceDirectories(target.left(target.lastIndexOf(u'\\')));
+    if (FileExists(target)) {
+        ClearFileAttributes(target);
+        DeleteOneFile(target, nullptr);
+    }
+    int error = 0;
+    if (MoveOneFile(S, target, &error)) {
+        fLog.WriteLine(QStringLiteral("\t") + S);
+        CountOne(fSize, false);
+    } else {
+        LogFailure(S, error);
+        ++CleanErr;
+    }
+}
+
+void TCleanupRun::DeleteOne(const QString& S, qint64 fSize)
+{
+    int error = 0;
+    if (DeleteOneFile(S, &error)) {
+        fLog.WriteLine(QStringLiteral("\t") + S);
+        CountOne(fSize, true);
+    } else {
+        LogFailure(S, error);
+        ++CleanErr;
+    }
+}
+
+void TCleanupRun::TestOneFile(const QString& S, qint64 fSize)
+{
+    if (S.isEmpty())
+        return;
+    if (!TestList.insert(S).second) {
+        fLog.WriteLine(QStringLiteral("\t(") + S + QStringLiteral(") dupe"));
+        return;
+    }
+    fLog.WriteLine(QStringLiteral("\t") + S);
+    CountOne(fSize, CleanMethod == 2);
+    if (CleanMethod == 0)
+        fAbi.AddBinReq(S, fSize);
+}
+
+QString TCleanupRun::StatisticsLine(int drive, const OneBinInfo& info)
+{
+    const QString letter = QString(QChar(u'a' + drive));
+    QString line = QStringLiteral("%1:\\ %2, Size: %3 (%4%)")
+                       .arg(letter, FormatSize(info.BinReq).rightJustified(12),
+                           FormatSize(info.BinSize).rightJustified(12), TwoDigits(info.BinPercent));
+    if (info.BinReq <= info.BinSize)
+        return line;
+    if (info.DrvSize > 0)
+        return line
+            + QStringLiteral(" *ERROR* (%1%)").arg(TwoDigits(info.BinReq * 100 / info.DrvSize + 1));
+    return line + QStringLiteral(" *ERROR* (??%)");
+}
+
+QStringList TCleanupRun::StatisticsLines(const AllBinInfo& abi, bool* anyError)
+{
+    QStringList lines;
+    bool error = false;
+    for (int drive = 0; drive < 26; ++drive) {
+        const OneBinInfo& info = abi.DrivesInfo[drive];
+        if (!info.InReg || !info.Local)
+            continue;
+        lines << StatisticsLine(drive, info);
+        error = error || info.BinReq > info.BinSize;
+    }
+    if (anyError)
+        *anyError = error;
+    return lines;
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "app/core/RecycleBin.h"
+#include "app/core/RunLog.h"
+#include "model/norvikObjs.h"
+#include "platform/TextCompare.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <set>
+
+class TJunkDelThread;
+
+// The list a run walks: the rows of the main window, or the types of the data file in a
+// terminal. The run goes by the row's tick, read at the end of each type.
+class IJunkRows {
+public:
+    virtual ~IJunkRows() = default;
+    virtual int RowCount() const = 0;
+    virtual bool RowTicked(int row) const = 0;
+    virtual const TJunkFileObj& RowType(int row) const = 0;
+    virtual QString RowCaption(int row) const = 0;
+};
+
+// How a run ended, for the window's message dialog or the terminal.
+struct TRunSummary {
+    bool TestMode = true;
+    bool Stopped = false;
+    bool Warning = false; // a drive's Recycle Bin is too small: error icon and help topic 12
+    int HelpTopic = 13; // 13 clean-up summary, 14 test summary, 12 with the warning
+    QString Text; // the summary without its closing question
+    QString Question; // "Do you want to view the log file?" or "... the test log?"
+    QString LogPath; // host path of the log written
+    QString LogFailure; // why the log could not be written, empty when it could
+    qint32 CleanedTypes = 0;
+    qint32 CleanSum = 0;
+    qint32 CleanErr = 0;
+
+    // The whole message as the window shows it: text, an empty line and the question.
+    QString MessageText() const { return Text + QStringLiteral("\r\n\r\n") + Question; }
+};
+
+// What a run shows while it goes: the window's status bar, selection and state, or a terminal.
+class ICleanupView {
+public:
+    virtual ~ICleanupView() = default;
+    // Status panel 0: the current type's file count. Called on the worker thread too; a window
+    // posts it to the main thread (only the latest value matters).
+    virtual void ShowFileCount(qint32 count) = 0;
+    // Status panel 1: the progress text. Main thread.
+    virtual void ShowProgress(const QString& text) = 0;
+    // The row being processed. Main thread.
+    virtual void SelectRow(int row) = 0;
+    // The run has started (list read-only, busy cursor, Clean up reads "&Stop"). Main thread.
+    virtual void RunStarted() = 0;
+    // The run has ended (window reset); show the summary. Main thread.
+    virtual void RunFinished(const TRunSummary& summary) = 0;
+};
+
+// The clean-up run: every ticked type in list order, one search worker at a time, each found
+// file acted on (real run) or recorded (test run), a log, and a summary. GUI-free, shared by the
+// main window and tidax-cli; lives on the main thread, which never waits for a worker.
+class TCleanupRun {
+public:
+    // The log files' names in the data folder.
+    static QString LogName() { return QStringLiteral("Tidax.LOG.TXT"); }
+    static QString TestName() { return QStringLiteral("Tidax.TEST.TXT"); }
+
+    // dataFolder: host path of the folder that takes the logs. abi: the Recycle Bin settings
+    // read by the gate; a test run accumulates each drive's requirement in it.
+    TCleanupRun(IJunkRows& rows, ICleanupView& view, AllBinInfo& abi, const QString& dataFolder);
+    ~TCleanupRun();
+    TCleanupRun(const TCleanupRun&) = delete;
+    TCleanupRun& operator=(const TCleanupRun&) = delete;
+
+    // Starts a run over the ticked rows (the Recycle Bin gate has been passed). False, with the
+    // reason, when no row is ticked or the log cannot be opened; nothing has changed then.
+    bool Start(bool testMode, QString* error);
+    // Stop: signals the stop event and writes the halt line; the run finishes as stopped when
+    // the current worker has ended.
+    void Stop();
+    bool IsActive() const { return fActive; }
+    // Row of the type being processed.
+    int CleanIdx() const { return fCleanIdx; }
+
+    // The per-file actions of a real and a test run (worker thread during a run).
+    void CleanOneFile(const QString& S, qint64 fSize);
+    void TestOneFile(const QString& S, qint64 fSize);
+    void RecycleOne(const QString& S, qint64 fSize);
+    void FlushRecycle();
+    void MoveOne(const QString& S, qint64 fSize);
+    void DeleteOne(const QString& S, qint64 fSize);
+
+    // One line of the test log's Recycle Bin statistics for drive index 0 (A) to 25 (Z).
+    static QString StatisticsLine(int drive, const OneBinInfo& info);
+    // The statistics lines of every drive with InReg and Local set, and whether one was an
+    // error line.
+    static QStringList StatisticsLines(const AllBinInfo& abi, bool* anyError);
+
+    // Counters of the run (read them on the main thread between types or after the run).
+    qint32 CleanedTypes = 0;
+    std::atomic<qint32> CleanCountOne = 0;
+    qint32 CleanSum = 0;
+    qint32 NonPermSum = 0;
+    qint32 CleanErr = 0;
+    qint64 CleanSize = 0;
+    qint32 CleanMethod = 0;
+    bool TestMode = true;
+
+    // The Recycle Bin name buffer holds at most this many code units of names and their zeros,
+    // leaving room for the zero that ends the list.
+    static constexpr int RecycleBufferUnits = 8192;
+
+private:
+    void StartType(int row, bool test);
+    void StartWorker();
+    void TypeDone(TJunkDelThread* Sender);
+    void Finish(bool stopped);
+    int NextTickedRow(int from) const;
+    void CountOne(qint64 fSize, bool permanent);
+    void LogFailure(const QString& S, int errorCode);
+
+    IJunkRows& fRows;
+    ICleanupView& fView;
+    AllBinInfo& fAbi;
+    QString fDataFolder;
+    TRunLog fLog;
+    TEventHandle fStopEvent;
+    std::shared_ptr<TJunkFileObj> fCurrentType;
+    bool fActive = false;
+    int fCleanIdx = -1;
+    // The names queued for the Recycle Bin and the code units they take with their zeros.
+    QStringList fRecFiles;
+    int fRecFilesPtr = 0;
+    std::set<QString, TextNoCaseLess> TestList;
+};
