@@ -258,6 +258,38 @@ TEST(FolderListingTest, MatchingServesEverySpecFromOneListing)
     EXPECT_TRUE(listing.Matching(u"*.bak").empty());
 }
 
+TEST(FolderListingTest, SubfolderReadFromItsParentListsWhatAFullReadLists)
+{
+    MappedDrives drives({'C'});
+    drives.MakeFile(QStringLiteral("C:\\Temp\\Sub\\b.tmp"), 5);
+    drives.MakeFile(QStringLiteral("C:\\Temp\\Sub\\A.log"), 6);
+    drives.MakeFolder(QStringLiteral("C:\\Temp\\Sub\\inner"));
+    drives.MakeFolder(QStringLiteral("C:\\Temp\\Swapped"));
+    drives.MakeFile(QStringLiteral("C:\\Temp\\file.txt"), 1);
+
+    TFolderListing parent;
+    ASSERT_TRUE(parent.Read(QStringLiteral("C:\\Temp")));
+    const int sub = IndexOf(parent, QStringLiteral("Sub"));
+    TFolderListing child;
+    ASSERT_TRUE(child.ReadSubfolder(parent, sub));
+    TFolderListing full;
+    ASSERT_TRUE(full.Read(QStringLiteral("C:\\Temp\\Sub")));
+    EXPECT_EQ(NamesOf(child), NamesOf(full));
+    EXPECT_EQ(child.Entry(IndexOf(child, QStringLiteral("b.tmp"))).nFileSize, 5);
+    TFolderListing grandchild;
+    EXPECT_TRUE(grandchild.ReadSubfolder(child, IndexOf(child, QStringLiteral("inner"))));
+
+    EXPECT_FALSE(child.ReadSubfolder(parent, IndexOf(parent, QStringLiteral("file.txt"))));
+    EXPECT_EQ(child.Count(), 0);
+    EXPECT_FALSE(child.ReadSubfolder(parent, parent.Count()));
+
+    // A folder swapped for a link after the listing is not entered.
+    const QString swapped = drives.HostPath(QStringLiteral("C:\\Temp\\Swapped"));
+    ASSERT_TRUE(QDir(swapped).removeRecursively());
+    drives.MakeSymlink(QStringLiteral("C:\\Temp\\Swapped"), drives.HostFolder(u'C'));
+    EXPECT_FALSE(child.ReadSubfolder(parent, IndexOf(parent, QStringLiteral("Swapped"))));
+}
+
 TEST(FolderListingTest, MovedListingKeepsItsEntries)
 {
     MappedDrives drives({'C'});

@@ -95,21 +95,68 @@ template <bool kWithTrailingDot> bool MatchFolded(QStringView name, std::u16stri
     return s == specLength;
 }
 
-std::u16string FoldSpec(QStringView spec)
-{
-    std::u16string folded(size_t(spec.size()), u'\0');
-    for (qsizetype i = 0; i < spec.size(); ++i)
-        folded[size_t(i)] = FoldUnit(spec[i].unicode());
-    return folded;
-}
+// A specification folded once and sorted by shape: "*" and "*.*" take every name, "*" followed
+// by plain text (the usual "*.tmp") is a suffix test; the rest goes through the matcher.
+class TCompiledSpec {
+public:
+    explicit TCompiledSpec(QStringView spec)
+        : fFolded(size_t(spec.size()), u'\0')
+    {
+        for (qsizetype i = 0; i < spec.size(); ++i)
+            fFolded[size_t(i)] = FoldUnit(spec[i].unicode());
+        const std::u16string_view tail
+            = std::u16string_view(fFolded).substr(fFolded.empty() ? 0 : 1);
+        if (fFolded == u"*" || fFolded == u"*.*")
+            fShape = TShape::Everything;
+        else if (!fFolded.empty() && fFolded[0] == u'*'
+            && tail.find_first_of(u"*?") == std::u16string_view::npos)
+            fShape = TShape::Suffix;
+    }
 
-bool MatchesFoldedSpec(QStringView name, std::u16string_view foldedSpec)
-{
-    if (MatchFolded<false>(name, foldedSpec))
+    bool Matches(QStringView name) const
+    {
+        switch (fShape) {
+        case TShape::Everything:
+            return true;
+        case TShape::Suffix:
+            return EndsWith(name, false)
+                || (EndsWithDot() && !name.contains(u'.') && EndsWith(name, true));
+        case TShape::General:
+            break;
+        }
+        if (MatchFolded<false>(name, fFolded))
+            return true;
+        // A name without a dot is also tried as if it ended in one: "*." takes it.
+        return !name.contains(u'.') && MatchFolded<true>(name, fFolded);
+    }
+
+    const std::u16string& Folded() const { return fFolded; }
+
+private:
+    enum class TShape { General, Everything, Suffix };
+
+    bool EndsWithDot() const { return fFolded.back() == u'.'; }
+
+    // Whether the name (with a dot added when asked) ends with the text after the star.
+    bool EndsWith(QStringView name, bool withTrailingDot) const
+    {
+        const std::u16string_view literal = std::u16string_view(fFolded).substr(1);
+        const qsizetype length = name.size() + (withTrailingDot ? 1 : 0);
+        if (length < qsizetype(literal.size()))
+            return false;
+        const char16_t* units = reinterpret_cast<const char16_t*>(name.data());
+        qsizetype n = length - 1;
+        for (qsizetype l = qsizetype(literal.size()) - 1; l >= 0; --l, --n) {
+            const char16_t unit = (withTrailingDot && n == name.size()) ? u'.' : FoldUnit(units[n]);
+            if (unit != literal[size_t(l)])
+                return false;
+        }
         return true;
-    // A name without a dot is also tried as if it ended in one: "*.*" and "*." take it.
-    return !name.contains(u'.') && MatchFolded<true>(name, foldedSpec);
-}
+    }
+
+    std::u16string fFolded;
+    TShape fShape = TShape::General;
+};
 
 // ---- Where a walk stops -------------------------------------------------------------------
 
@@ -192,11 +239,17 @@ enum class TChildKind { File, Folder, Skip };
 
 class TFolderReader {
 public:
-    TFolderReader(const QByteArray& hostFolder, const TBoundaries& boundaries)
+    // Opens hostFolder, or nameInParent inside the open folder parentFd when one is given.
+    TFolderReader(const QByteArray& hostFolder, const TBoundaries& boundaries, int parentFd = -1,
+        const char* nameInParent = nullptr)
         : fHostFolder(hostFolder)
         , fBoundaries(boundaries)
     {
-        fFd = ::open(hostFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+        // The name was a folder, not a link, when the parent was listed; a link put in its
+        // place since must not lead the walk elsewhere.
+        fFd = parentFd >= 0 ? ::openat(parentFd, nameInParent, flags | O_NOFOLLOW)
+                            : ::open(hostFolder.constData(), flags);
     }
     ~TFolderReader()
     {
@@ -317,7 +370,7 @@ std::optional<TLocated> Locate(const QString& windowsFolder)
 
 bool MatchesWildcard(QStringView name, QStringView spec)
 {
-    return MatchesFoldedSpec(name, FoldSpec(spec));
+    return TCompiledSpec(spec).Matches(name);
 }
 
 // ---- The listing --------------------------------------------------------------------------
@@ -352,7 +405,14 @@ struct TFolderListing::Impl {
         HostFolder.clear();
         RawNames.clear();
         Entries.clear();
+        Boundaries.reset();
     }
+
+    // Lists hostFolder (opened from parentFd when one is given) and sorts the entries.
+    bool Fill(const QByteArray& hostFolder, std::shared_ptr<const TBoundaries> boundaries,
+        int parentFd, const char* nameInParent);
+
+    std::shared_ptr<const TBoundaries> Boundaries;
 };
 
 TFolderListing::TFolderListing()
@@ -368,16 +428,37 @@ bool TFolderListing::Read(const QString& windowsFolder)
 {
     if (!fImpl)
         fImpl = std::make_unique<Impl>();
-    Impl& impl = *fImpl;
-    impl.Clear();
-
+    fImpl->Clear();
     const std::optional<TLocated> located = Locate(windowsFolder);
     if (!located)
         return false;
-    TFolderReader reader(located->HostFolder, *located->Boundaries);
+    return fImpl->Fill(located->HostFolder, located->Boundaries, -1, nullptr);
+}
+
+bool TFolderListing::ReadSubfolder(const TFolderListing& parent, int index)
+{
+    if (!fImpl)
+        fImpl = std::make_unique<Impl>();
+    fImpl->Clear();
+    if (&parent == this || !parent.fImpl || index < 0 || index >= parent.Count()
+        || !parent.IsFolder(index))
+        return false;
+    const Impl& from = *parent.fImpl;
+    const char* raw = from.RawNames.data() + from.Entries[size_t(index)].RawName;
+    QByteArray hostFolder = from.HostFolder;
+    if (!hostFolder.endsWith('/'))
+        hostFolder += '/';
+    hostFolder += raw;
+    return fImpl->Fill(hostFolder, from.Boundaries, from.Fd, raw);
+}
+
+bool TFolderListing::Impl::Fill(const QByteArray& hostFolder,
+    std::shared_ptr<const TBoundaries> boundaries, int parentFd, const char* nameInParent)
+{
+    Impl& impl = *this;
+    TFolderReader reader(hostFolder, *boundaries, parentFd, nameInParent);
     if (!reader.IsOpen())
         return false;
-
     const bool complete = reader.ForEach(
         [&](const char* name, size_t length, TChildKind kind, const struct stat* known) {
             std::optional<QString> decoded = DecodeName(name, length);
@@ -409,7 +490,8 @@ bool TFolderListing::Read(const QString& windowsFolder)
             return NameLess(a.Data.cFileName, b.Data.cFileName);
         });
 
-    impl.HostFolder = located->HostFolder;
+    impl.HostFolder = hostFolder;
+    impl.Boundaries = std::move(boundaries);
     if (gOpenListings.fetch_add(1) < kMaxOpenListings) {
         impl.Fd = reader.ReleaseFd();
     } else {
@@ -460,10 +542,24 @@ std::vector<int> TFolderListing::Matching(QStringView spec) const
     std::vector<int> matches;
     if (!fImpl)
         return matches;
-    const std::u16string folded = FoldSpec(spec);
+    const TCompiledSpec compiled(spec);
+    // A literal first or last unit of the spec must be the name's own first or last unit (the
+    // last may also be the dot a name without one is tried with): a cheap test that turns most
+    // names away before the full match.
+    const auto isLiteral = [](char16_t c) { return c != u'*' && c != u'?'; };
+    const std::u16string& folded = compiled.Folded();
+    const char16_t first = !folded.empty() && isLiteral(folded.front()) ? folded.front() : 0;
+    const char16_t last = !folded.empty() && isLiteral(folded.back()) ? folded.back() : 0;
     const auto& entries = fImpl->Entries;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (MatchesFoldedSpec(entries[i].Data.cFileName, folded))
+        const QString& name = entries[i].Data.cFileName;
+        if (name.isEmpty())
+            continue;
+        if (first && FoldUnit(name.front().unicode()) != first)
+            continue;
+        if (last && FoldUnit(name.back().unicode()) != last && last != u'.')
+            continue;
+        if (compiled.Matches(name))
             matches.push_back(int(i));
     }
     return matches;

@@ -31,6 +31,10 @@ public:
     // "C:\Temp"). False, with an empty listing, when the folder is missing, not a folder,
     // unreadable or on no mapped drive.
     bool Read(const QString& windowsFolder);
+    // Reads the subfolder at `index` of `parent` (an entry IsFolder reports): the listing Read
+    // gives for the parent's folder, a backslash and the name, but opened from the parent's open
+    // folder, so a deep walk neither translates nor resolves the whole path again.
+    bool ReadSubfolder(const TFolderListing& parent, int index);
 
     int Count() const;
     const QString& Name(int index) const;
