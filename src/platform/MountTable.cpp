@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -87,6 +88,8 @@ struct THostTable {
     std::mutex Lock;
     std::shared_ptr<const TMountTable> Table;
     std::atomic<quint64> Generation {1};
+    // Kept open: the kernel flags it (POLLPRI) when anything is mounted or unmounted.
+    int WatchFd = -1;
 };
 
 THostTable& HostTable()
@@ -183,9 +186,19 @@ std::shared_ptr<const TMountTable> TMountTable::Host()
 {
     THostTable& host = HostTable();
     std::lock_guard lock(host.Lock);
-    if (!host.Table) {
+    if (host.WatchFd < 0)
+        host.WatchFd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    bool changed = false;
+    if (host.Table && host.WatchFd >= 0) {
+        // A USB stick plugged in while the program runs must not be walked as a local folder.
+        pollfd watch {host.WatchFd, POLLPRI, 0};
+        changed = ::poll(&watch, 1, 0) > 0 && (watch.revents & (POLLPRI | POLLERR));
+    }
+    if (!host.Table || changed) {
         host.Table = std::make_shared<const TMountTable>(
             Parse(ReadWholeFile("/proc/self/mountinfo"), IsRemovableBlockDevice));
+        if (changed)
+            host.Generation.fetch_add(1);
     }
     return host.Table;
 }
@@ -202,6 +215,7 @@ void TMountTable::ReloadHost()
 
 quint64 TMountTable::HostGeneration()
 {
+    Host(); // notices a mount or unmount since the last look
     return HostTable().Generation.load();
 }
 

@@ -37,7 +37,8 @@ public:
     // Reads mountinfo text; lines that do not parse are skipped.
     static TMountTable Parse(const QByteArray& mountinfo, const TRemovableQuery& isRemovable);
 
-    // The host's table, read once and kept; safe on any thread.
+    // The host's table, read once and kept until the kernel reports a mount or unmount;
+    // safe on any thread.
     static std::shared_ptr<const TMountTable> Host();
     // Reads the host's table again (after a mount or unmount).
     static void ReloadHost();
