@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/specialfolders.h"
 #include "model/norvikObjs.h"
 
 #include <QList>
@@ -50,8 +51,8 @@ struct TStartTypes {
 // concern them.
 class TDataFiles {
 public:
-    // folder: a host folder path; DataFolder() for the program.
-    explicit TDataFiles(const QString& folder);
+    // folder: a host folder path; the program's data folder unless told otherwise.
+    explicit TDataFiles(const QString& folder = DataFolder());
 
     const QString& Folder() const { return fFolder; }
     QString DataFilePath() const;
