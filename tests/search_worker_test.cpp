@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +44,7 @@ struct TOutcome {
     bool DoneOnMainThread = true;
     bool TitleSetBeforeEachAction = true;
     QString LastTitle;
+    int ActionNice = 0;
     QPointer<QObject> Worker;
 };
 
@@ -90,6 +94,7 @@ std::shared_ptr<TOutcome> Search(const TJunkFileObj& TJ, TSearchOptions options 
                           outcome->ActionsOffMainThread = false;
                       if (outcome->LastTitle != S)
                           outcome->TitleSetBeforeEachAction = false;
+                      outcome->ActionNice = getpriority(PRIO_PROCESS, id_t(gettid()));
                   }
                   if (during)
                       during(S);
@@ -168,6 +173,11 @@ TEST(SearchWorker, HandsOnFilesInSpecificationOrderFolderBeforeSubfolders)
     EXPECT_TRUE(outcome->DoneOnMainThread);
     EXPECT_TRUE(outcome->TitleSetBeforeEachAction);
     EXPECT_FALSE(outcome->Stopped);
+    // Below the caller's priority, so the window stays responsive.
+    const int mainNice = getpriority(PRIO_PROCESS, id_t(gettid()));
+    if (mainNice < 19) {
+        EXPECT_GT(outcome->ActionNice, mainNice);
+    }
 }
 
 TEST(SearchWorker, FileTakenByTwoSpecificationsCountsOnce)

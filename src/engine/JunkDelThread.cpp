@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QStringList>
 
+#include <cerrno>
 #include <exception>
 #include <vector>
 
@@ -42,6 +43,8 @@ constexpr QLatin1StringView kHoldingFolder {"Tidax$$$.$$$"};
 
 // QThread's priorities do not act on Linux's normal scheduling class; a thread's own nice
 // value does. One step below normal keeps the window responsive during long searches.
+constexpr int kBelowNormalNiceSteps = 1;
+
 void LowerThisThreadPriority()
 {
 #ifdef Q_OS_LINUX
@@ -49,7 +52,7 @@ void LowerThisThreadPriority()
     errno = 0;
     const int current = getpriority(PRIO_PROCESS, id_t(thread));
     if (errno == 0)
-        setpriority(PRIO_PROCESS, id_t(thread), current + 2);
+        setpriority(PRIO_PROCESS, id_t(thread), current + kBelowNormalNiceSteps);
 #endif
 }
 
@@ -164,14 +167,18 @@ void TJunkDelThread::SyncDoWhat()
     fDoWhat(fTmp1, fTmpSiz);
 }
 
-void TJunkDelThread::SearchFolder(const QString& D, qint32 mode)
+void TJunkDelThread::SearchFolder(
+    const QString& D, qint32 mode, const TFolderListing* parent, int index)
 {
     if (SameTextNoCase(D, fMyDir))
         return;
 
     // One reading of the folder serves every file specification and the subfolder pass.
     TFolderListing listing;
-    listing.Read(D);
+    if (parent)
+        listing.ReadSubfolder(*parent, index);
+    else
+        listing.Read(D);
 
     if (mode != 2) {
         SearchFiles(D, listing);
@@ -198,7 +205,7 @@ void TJunkDelThread::SearchFolder(const QString& D, qint32 mode)
                     continue;
             }
         }
-        SearchFolder(D + u'\\' + name, 0);
+        SearchFolder(D + u'\\' + name, 0, &listing, i);
     }
 }
 
@@ -208,6 +215,8 @@ void TJunkDelThread::SearchFiles(const QString& D, TFolderListing& listing)
     // folder is not taken again. By entry rather than by name, because the host file system
     // keeps names that differ only in letter case apart, and each such file is its own.
     std::vector<bool> taken;
+    // With every restriction off each file passes; not asking spares a clock read per file.
+    const bool anyRestriction = fTJ.DateRestrict() || fTJ.AgeRestrict() || fTJ.SizeRestrict();
 
     for (const QString& spec : fTJ.Deletes()) {
         if (fStopped)
@@ -229,7 +238,7 @@ void TJunkDelThread::SearchFiles(const QString& D, TFolderListing& listing)
 
             ++fNumDel;
             const TFindData& entry = listing.Entry(i);
-            if (!fTJ.MatchRestrict(entry)) {
+            if (anyRestriction && !fTJ.MatchRestrict(entry)) {
                 ++fNumRes;
                 continue;
             }

@@ -54,7 +54,9 @@ protected:
     void SyncReport();
     // Runs fDoWhat on fTmp1 and fTmpSiz; on the worker thread.
     void SyncDoWhat();
-    void SearchFolder(const QString& D, qint32 mode);
+    // D found as entry `index` of `parent` is read from the parent's listing, not by its path.
+    void SearchFolder(
+        const QString& D, qint32 mode, const TFolderListing* parent = nullptr, int index = -1);
     // The files of D, from the one listing of D made by SearchFolder.
     void SearchFiles(const QString& D, TFolderListing& listing);
 
