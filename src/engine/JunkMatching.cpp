@@ -143,8 +143,9 @@ bool MatchRestrictOn(const TJunkFileObj& TJ, const TFindData& TD, TDateTime toda
 
 bool TJunkFileObj::MatchRestrict(const TFindData& TD) const
 {
-    // Read anew at every call: a long search may run past midnight.
-    return MatchRestrictOn(*this, TD, TodayAsDateTime());
+    // Today is read anew at every call (a long search may run past midnight), but only when the
+    // age test needs it: asking the clock per file is most of a plain search's matching cost.
+    return MatchRestrictOn(*this, TD, fAgeRestrict ? TodayAsDateTime() : 0.0);
 }
 
 bool TJunkFileObj::MatchProts(const QString& sD, const QString& sN) const
