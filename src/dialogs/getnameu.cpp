@@ -117,6 +117,7 @@ TNameForm::TNameForm(QWidget* parent)
     grid->addWidget(ebName, 4, 0, 1, 2);
     grid->addWidget(lblStat, 5, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 4, 0, 0);
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);

@@ -58,6 +58,7 @@ TSpecForm::TSpecForm(QWidget* parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 4, 0, 0);
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);

@@ -8,6 +8,7 @@
 #include "platform/DirectorySearch.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCollator>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -54,6 +55,12 @@ public:
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
+        // The row's selection band runs under the mark too.
+        QStyleOptionViewItem panel = option;
+        initStyleOption(&panel, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
         const QRect box(
             option.rect.left() + 1, option.rect.top() + (option.rect.height() - 16) / 2, 16, 16);
         PickerImage(mark.toBool() ? 5 : 6).paint(painter, box);
@@ -103,7 +110,8 @@ QToolButton* ActionButton(QAction* action, QWidget* parent, const QString& name)
     button->setObjectName(name);
     button->setDefaultAction(action);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Never narrower than its caption: the window grows instead of cutting the text.
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     return button;
 }
 
@@ -221,7 +229,8 @@ TNewPickForm::TNewPickForm(QWidget* parent)
     layout->addWidget(pnlFullPath);
     layout->addWidget(tvDirSel, 1);
     layout->addWidget(pnlButtons);
-    setMinimumSize(320, 240);
+    // An explicit minimum would replace the layout's own: take the larger of both.
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(320, 240)));
     resize(460, 440);
 
     // FormCreate.
