@@ -166,9 +166,10 @@ void TCleanupRun::TypeDone(TJunkDelThread* Sender)
         }
     }
     fCleanIdx = NextTickedRow(fCleanIdx + 1);
+    const bool stopped = Sender->fStopped || fStopEvent->IsSet();
+    // A log that refused its lines ends the run: nothing more could be recorded.
     const bool logFailed = !fLog.FailureText().isEmpty();
-    const bool stopped = Sender->fStopped || fStopEvent->IsSet() || logFailed;
-    if (!stopped && fCleanIdx < fRows.RowCount()) {
+    if (!stopped && !logFailed && fCleanIdx < fRows.RowCount()) {
         ++CleanedTypes;
         fStopEvent->Reset();
         fView.SelectRow(fCleanIdx);
@@ -292,6 +293,8 @@ void TCleanupRun::LogFailure(const QString& S, int errorCode)
 
 void TCleanupRun::CleanOneFile(const QString& S, qint64 fSize)
 {
+    // No file is touched that its log line could not record; this ends the type's search.
+    fLog.ThrowIfFailed();
     switch (CleanMethod) {
     case 0:
         RecycleOne(S, fSize);
@@ -326,11 +329,15 @@ void TCleanupRun::FlushRecycle()
     const QStringList names = fRecFiles;
     fRecFiles.clear();
     fRecFilesPtr = 0;
+    // The lines of the batch are written together at the end, so the counters are right for
+    // every name even when the log refuses them.
+    QStringList lines;
     int result = RecycleFiles(names);
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString& name = names[i];
         if (FileExists(name)) {
-            LogFailure(name, result);
+            lines << QStringLiteral("ERR\t") + name
+                  << QStringLiteral("\t* ") + SysErrorMessage(result);
             --CleanSum;
             --NonPermSum;
             --CleanCountOne;
@@ -339,9 +346,11 @@ void TCleanupRun::FlushRecycle()
             // Every later name gets another attempt, whatever became of it the first time.
             result = RecycleFiles(names.mid(i + 1));
         } else {
-            fLog.WriteLine(QStringLiteral("\t") + name);
+            lines << QStringLiteral("\t") + name;
         }
     }
+    fView.ShowFileCount(CleanCountOne);
+    fLog.WriteLines(lines);
 }
 
 void TCleanupRun::MoveOne(const QString& S, qint64 fSize)
@@ -378,6 +387,7 @@ void TCleanupRun::TestOneFile(const QString& S, qint64 fSize)
 {
     if (S.isEmpty())
         return;
+    fLog.ThrowIfFailed();
     if (!TestList.insert(S).second) {
         fLog.WriteLine(QStringLiteral("\t(") + S + QStringLiteral(") dupe"));
         return;

@@ -55,3 +55,9 @@ QString TRunLog::FailureText() const
     std::lock_guard lock(fLock);
     return fFailure;
 }
+
+void TRunLog::ThrowIfFailed() const
+{
+    if (!FailureText().isEmpty())
+        throw TidaxError(QStringLiteral("Unable to write to %1").arg(fPath));
+}

@@ -19,6 +19,8 @@ public:
     void WriteLine(const QString& line) { WriteLines({line}); }
     // Like WriteLines, but records a failure instead of throwing: for the main thread.
     bool TryWriteLines(const QStringList& lines);
+    // Throws TidaxError when an earlier write failed.
+    void ThrowIfFailed() const;
     void Close();
 
     const QString& FileName() const { return fPath; }
