@@ -1,11 +1,159 @@
 #pragma once
 
+#include "app/core/CleanupRun.h"
+#include "app/core/RecycleBin.h"
+#include "app/core/TypeCount.h"
+#include "app/gui/CoalescedPost.h"
+#include "app/gui/JunkListRows.h"
+#include "model/DataFile.h"
+
 #include <QMainWindow>
 
-// The main window: the list of junk file types and the commands that act on it.
-class TNorvikForm : public QMainWindow {
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class TRibbon;
+
+// The main window: the user's ordered list of junk file types and every command on it, the
+// clean-up run and the count of one type. The run, the count and the Recycle Bin decisions live
+// in GUI-free classes; the window binds its controls to them and shows what they return.
+class TNorvikForm : public QMainWindow, private ICleanupView {
     Q_OBJECT
 
 public:
     explicit TNorvikForm(QWidget* parent = nullptr);
+    ~TNorvikForm() override;
+
+    // The application title (with a space before the 7) and the ribbon's caption (without).
+    static QString ApplicationTitle();
+    static QString RibbonCaption();
+
+    // Components.
+    TRibbon* rbn1;
+    QLabel* lblTypes;
+    QListWidget* lvJunk;
+    QCheckBox* chkTestMode;
+    QPushButton* btnExit;
+    QStatusBar* StatusBar1;
+    QLabel* pnlCount; // status panel 0: the file count of a run
+    QLabel* pnlHint; // status panel 1: hints and the run's progress
+    QMenu* pmMain;
+    QMenu* mnuMethodAll;
+    QAction* mnuRecycleAll;
+    QAction* mnuHoldAll;
+    QAction* mnuDeleteAll;
+
+    // Commands.
+    QAction* aCleanup;
+    QAction* aHelp;
+    QAction* aAbout;
+    QAction* aAboutRibbon; // the ribbon's "A&bout..", never disabled
+    QAction* aExit;
+    QAction* aAdd;
+    QAction* aRem;
+    QAction* aProps;
+    QAction* aEdit;
+    QAction* aDefaults;
+    QAction* aUndo;
+    QAction* aCount;
+    QAction* aUp;
+    QAction* aDn;
+    QAction* aCheckAll;
+    QAction* aClearAll;
+
+    // 0 idle, 1 counting one type, 2 clean-up run active.
+    int VeryBusy() const { return fVeryBusy; }
+    // The row being counted or processed; -1 when idle.
+    int CleanIdx() const;
+    // True once the window has been shown and its first activation steps have run.
+    bool Activated() const { return fActivated; }
+    TJunkListRows& Rows() { return fRows; }
+    const TJunkFileObj* UndoObj() const { return fUndoObj.get(); }
+    const TDataFiles& DataFiles() const { return fDataFiles; }
+    const TRecycleBinCheck& BinCheck() const { return fBin; }
+
+    // True when the Recycle Bin settings make it unusable. A settings value that cannot be read
+    // is shown to the user and counts as a problem, so nothing is sent to a bin in doubt.
+    bool RecycleBinProblem();
+    // Shows a hint in status panel 1 unless a run owns the status bar.
+    void AppHint(const QString& hint);
+    // Appends the type as a new last row unless the user declines because an identical type
+    // exists (asked once per identical row). True when the type was appended.
+    bool AddType(const TJunkFileObj& TJ);
+
+    // Handlers, named after their control and event.
+    void FormActivate();
+    void aAddUpdate();
+    void aCleanupExecute();
+    void aExitExecute();
+    void aAddExecute();
+    void aEditExecute();
+    void aPropsExecute();
+    void aDefaultsExecute();
+    void aAboutExecute();
+    void aRemExecute();
+    void aUndoExecute();
+    void aUpExecute();
+    void aDnExecute();
+    void aCheckAllExecute(bool value);
+    void aCountExecute();
+    void mnuMethodAllClick();
+    void mnuSharedAllClick(qint32 method);
+    void pmMainPopup(const QPoint& position);
+    void lvJunkChange(int row);
+    void lvJunkEdited(int row, const QString& text);
+    void lvJunkSelectItem();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void CreateActions();
+    void CreateControls();
+    void CreatePopup();
+    void LoadTypes();
+    void CountSummary(const QString& summary);
+    void CountFinished(bool stopped);
+    void SetListReadOnly(bool readOnly);
+    void BusyEnded();
+    void TicksFollowBoxes();
+    void WriteRecovery();
+    void ShowError(const QString& text);
+    // Shows a Recycle Bin gate's message as its action says; true when the caller may go on.
+    bool ShowGate(const TBinGateResult& gate);
+    void lvJunkItemChanged(QListWidgetItem* item);
+
+    // ICleanupView
+    void ShowFileCount(qint32 count) override;
+    void ShowProgress(const QString& text) override;
+    void SelectRow(int row) override;
+    void RunStarted() override;
+    void RunFinished(const TRunSummary& summary) override;
+
+    TJunkListRows fRows;
+    TDataFiles fDataFiles;
+    TRecycleBinCheck fBin;
+    std::unique_ptr<TJunkFileObj> fUndoObj;
+    std::unique_ptr<TCleanupRun> fRun;
+    TTypeCount fCount;
+    int fVeryBusy = 0;
+    int fCountIdx = -1;
+    bool fActivated = false;
+    bool fActivationQueued = false;
+    bool fCloseRequested = false;
+    bool fReadOnly = false;
+    bool fPinning = false;
+    QString fStartError; // a read error of the data file, shown once the window is up
+    TCoalescedPost<QString> fTitlePost;
+    TCoalescedPost<qint32> fCountPost;
 };

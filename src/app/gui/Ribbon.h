@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QTabWidget>
+
+class QAction;
+class QBoxLayout;
+class QLabel;
+class QToolButton;
+
+// The main window's ribbon: one tab "Menu" whose groups hold large buttons, each bound to an
+// action (caption, icon, hint, enabled state), and the ribbon's caption at the right of the tab
+// bar. When the window is too narrow for the captions, the buttons show their icons only and
+// keep their captions as tool tips and accessible names.
+class TRibbon : public QTabWidget {
+    Q_OBJECT
+
+public:
+    explicit TRibbon(QWidget* parent = nullptr);
+
+    void SetCaption(const QString& caption);
+    QString Caption() const;
+
+    // Appends a group titled `title` with one large button per action, in order.
+    void AddGroup(const QString& title, const QList<QAction*>& actions);
+    // The button bound to the action, nullptr when the ribbon has none.
+    QToolButton* ButtonFor(const QAction* action) const;
+    // True while the buttons show icons only.
+    bool Compact() const { return fCompact; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void SetCompact(bool compact);
+    int FullWidth() const;
+
+    QWidget* fPage;
+    QBoxLayout* fGroups;
+    QLabel* fCaption;
+    QList<QToolButton*> fButtons;
+    bool fCompact = false;
+};
