@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Texts for the terminal: the program's CR LF line ends become LF; written in the locale's
+// character set and flushed at once.
+void PrintOut(const QString& text);
+void PrintErr(const QString& text);
+// The text followed by one line end.
+void PrintOutLine(const QString& text);
+void PrintErrLine(const QString& text);
+
+// True when standard error is a terminal, so progress lines may be redrawn there.
+bool ErrIsTerminal();

@@ -1,0 +1,105 @@
+#include "cli/CliProgram.h"
+
+#include "cli/CliCommands.h"
+#include "cli/CliOutput.h"
+#include "common/allfuncs.h"
+#include "common/specialfolders.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+const QString Usage = QStringLiteral(
+    "Commands:\n"
+    "  list                  the junk file types: number, x if enabled, method, name\n"
+    "  show N                the description of type N\n"
+    "  count N               count the files type N would process\n"
+    "  clean [--real] [--yes]\n"
+    "                        run every enabled type (a test run unless --real)\n"
+    "\n"
+    "Methods: 0 Recycle Bin (desktop trash), 1 holding folder, 2 delete permanently.\n"
+    "Exit status: 0 done, 1 done with failures, stopped or refused, 2 usage or data file error.");
+
+int UsageError(const QString& message)
+{
+    PrintErrLine(QStringLiteral("tidax-cli: ") + message);
+    PrintErrLine(QStringLiteral("Try 'tidax-cli --help' for more information."));
+    return ExitUsage;
+}
+
+} // namespace
+
+int RunCliProgram(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Tidax 2013 junk file cleaner, command line.\n\n") + Usage);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+        QStringLiteral("Use DIR as the data folder (data file and logs); created if missing."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption real(
+        QStringLiteral("real"), QStringLiteral("clean: act on the files instead of a test run."));
+    const QCommandLineOption yes(QStringLiteral("yes"),
+        QStringLiteral("clean: go on when the Recycle Bin check disables some types."));
+    parser.addOptions({dataDir, real, yes});
+    parser.addPositionalArgument(
+        QStringLiteral("command"), QStringLiteral("list, show, count or clean"));
+    parser.addPositionalArgument(
+        QStringLiteral("N"), QStringLiteral("type number, from 1"), QStringLiteral("[N]"));
+
+    if (!parser.parse(arguments))
+        return UsageError(parser.errorText());
+    if (parser.isSet(help)) {
+        PrintOutLine(parser.helpText().trimmed());
+        return ExitDone;
+    }
+    if (parser.isSet(version)) {
+        PrintOutLine(QStringLiteral("tidax-cli ")
+            + FileVersionText(QCoreApplication::applicationFilePath()));
+        return ExitDone;
+    }
+
+    const QStringList words = parser.positionalArguments();
+    if (words.isEmpty())
+        return UsageError(QStringLiteral("no command given"));
+    const QString command = words.first();
+    const bool numbered = command == QLatin1String("show") || command == QLatin1String("count");
+    if (!numbered && command != QLatin1String("list") && command != QLatin1String("clean"))
+        return UsageError(QStringLiteral("unknown command '%1'").arg(command));
+    if (words.size() != (numbered ? 2 : 1))
+        return UsageError(numbered ? QStringLiteral("%1 takes one type number").arg(command)
+                                   : QStringLiteral("%1 takes no arguments").arg(command));
+    if (command != QLatin1String("clean") && (parser.isSet(real) || parser.isSet(yes)))
+        return UsageError(QStringLiteral("--real and --yes belong to clean"));
+
+    const QString folder = parser.isSet(dataDir)
+        ? QDir(parser.value(dataDir)).absolutePath() + QLatin1Char('/')
+        : DataFolder();
+    const TCliTypes loaded = LoadCliTypes(folder);
+    if (!loaded.Error.isEmpty()) {
+        PrintErrLine(QStringLiteral("tidax-cli: ") + loaded.Error);
+        return ExitUsage;
+    }
+
+    int number = 0;
+    if (numbered) {
+        bool ok = false;
+        number = words.at(1).toInt(&ok);
+        if (!ok || number < 1 || number > loaded.Types.size())
+            return UsageError(QStringLiteral("no junk file type number '%1' (the list has %2)")
+                                  .arg(words.at(1))
+                                  .arg(loaded.Types.size()));
+    }
+
+    if (command == QLatin1String("list"))
+        return ListTypes(loaded.Types);
+    if (command == QLatin1String("show"))
+        return ShowType(loaded.Types.at(number - 1));
+    if (command == QLatin1String("count"))
+        return CountType(loaded.Types.at(number - 1));
+    return CleanTypes(loaded.Types, folder, parser.isSet(real), parser.isSet(yes));
+}

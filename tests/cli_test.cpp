@@ -1,0 +1,380 @@
+#include "app/core/CountSummary.h"
+#include "model/DataFile.h"
+#include "model/Description.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct TCliResult {
+    int Exit = -1;
+    QString Out;
+    QString Err;
+};
+
+TJunkFileObj Type(const QString& name, qint32 method, const QString& folder, bool enabled = true)
+{
+    TJunkFileObj type;
+    type.SetTypName(name);
+    type.SetBacktype(method);
+    type.SetDirs({{folder, 0}});
+    type.SetDeletes({QStringLiteral("*.tmp")});
+    type.SetIsChecked(enabled);
+    return type;
+}
+
+// The PurgeInfo value of a Recycle Bin switched off for every drive under one setting.
+QString SwitchedOffPurgeInfo()
+{
+    QByteArray bytes(72, '\0');
+    const auto put = [&](int at, quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+    };
+    put(0, 72, 4);
+    put(4, 1, 4);
+    for (int at = 8; at <= 62; at += 2)
+        put(at, 10, 2);
+    put(64, 1u << 27, 4);
+    QStringList hex;
+    for (const char byte : bytes)
+        hex << QString::number(quint8(byte), 16).rightJustified(2, u'0');
+    return QStringLiteral("hex:") + hex.join(u',');
+}
+
+// Every program folder of the child points into one temporary folder; drive C: is a folder
+// there, mapped through drives.ini.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        for (const char* folder : {"home", "config/Tidax 2013", "data", "cache", "tmp", "c", "dd"})
+            QDir().mkpath(Path(QLatin1String(folder)));
+        WriteFile(Path(QStringLiteral("config/Tidax 2013/drives.ini")),
+            "[Drives]\nC=" + QFile::encodeName(Path(QStringLiteral("c"))) + "\n");
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), Path(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), Path(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), Path(QStringLiteral("cache")));
+        env.insert(QStringLiteral("TMPDIR"), Path(QStringLiteral("tmp")));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        QLocale::setDefault(QLocale::c());
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+
+    QString Path(const QString& relative) const { return root.path() + u'/' + relative; }
+    QString DataDir() const { return Path(QStringLiteral("dd")); }
+    QString DataFile() const { return DataDir() + QStringLiteral("/Tidax.DAT"); }
+    // A file on drive C: ("Temp/a.tmp").
+    QString MakeFile(const QString& onC, qint64 size) const
+    {
+        const QString host = Path(QStringLiteral("c/") + onC);
+        QDir().mkpath(QFileInfo(host).absolutePath());
+        WriteFile(host, QByteArray(size, 'x'));
+        return host;
+    }
+    static void WriteFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+        file.write(bytes);
+    }
+    static QByteArray ReadFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void SaveList(const TJunkTypeList& list) const { SaveTypes(list, DataFile()); }
+
+    static QString Program()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/tidax-cli");
+    }
+
+    void StartCli(QProcess& process, QStringList arguments) const
+    {
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(Path(QStringLiteral("home")));
+        process.start(Program(), arguments);
+    }
+
+    TCliResult Run(const QStringList& arguments, bool withDataDir = true) const
+    {
+        QProcess process;
+        StartCli(process,
+            withDataDir ? QStringList {QStringLiteral("--data-dir"), DataDir()} + arguments
+                        : arguments);
+        TCliResult result;
+        if (!process.waitForFinished(60000)) {
+            ADD_FAILURE() << "tidax-cli did not finish: " << arguments.join(u' ').toStdString();
+            process.kill();
+            process.waitForFinished(5000);
+            return result;
+        }
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        result.Exit = process.exitCode();
+        result.Out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        result.Err = QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    }
+
+    QTemporaryDir root;
+    QProcessEnvironment env;
+};
+
+TEST_F(CliTest, ProgramIsBuiltNextToTheTests)
+{
+    ASSERT_TRUE(QFileInfo(Program()).isExecutable()) << Program().toStdString();
+}
+
+TEST_F(CliTest, ListShowAndVersionReadTheDataFileWithoutWritingIt)
+{
+    const TJunkTypeList list = {Type(QStringLiteral("Temp files"), 0, QStringLiteral("C:\\Temp")),
+        Type(QStringLiteral("Old logs"), 2, QStringLiteral("C:\\Logs"), false)};
+    SaveList(list);
+    const QByteArray before = ReadFile(DataFile());
+
+    TCliResult r = Run({QStringLiteral("list")});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, QStringLiteral("1\tx\t0\tTemp files\n2\t-\t2\tOld logs\n"));
+
+    r = Run({QStringLiteral("show"), QStringLiteral("2")});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out.toStdString(), PlainText(list[1].REDisplay()).toStdString());
+    EXPECT_TRUE(r.Out.endsWith(u'\n'));
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("Old logs")));
+
+    r = Run({QStringLiteral("--version")});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, QStringLiteral("tidax-cli " TIDAX_VERSION_TEXT "\n"));
+
+    EXPECT_EQ(ReadFile(DataFile()), before);
+    EXPECT_FALSE(QFile::exists(DataDir() + QStringLiteral("/Tidax.D$$")));
+}
+
+TEST_F(CliTest, WithoutADataFileTheDefaultsAreListedAndARecoveryCopyIsOnlyNoted)
+{
+    WriteFile(DataDir() + QStringLiteral("/Tidax.D$$"), "anything");
+    const TCliResult r = Run({QStringLiteral("list")});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("recovery copy"))) << r.Err.toStdString();
+    const QStringList lines = r.Out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    const QRegularExpression shape(QStringLiteral("^\\d+\t[x-]\t[012]\t.+$"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(shape.match(lines[i]).hasMatch()) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].startsWith(QString::number(i + 1) + u'\t'));
+    }
+    EXPECT_FALSE(QFile::exists(DataFile())) << "the command line wrote the data file";
+}
+
+TEST_F(CliTest, UsageAndDataFileErrorsExitWithTwoAndRunNothing)
+{
+    SaveList({Type(QStringLiteral("One"), 2, QStringLiteral("C:\\Temp"))});
+    const QStringList bad[] = {
+        {},
+        {QStringLiteral("bogus")},
+        {QStringLiteral("show")},
+        {QStringLiteral("show"), QStringLiteral("0")},
+        {QStringLiteral("count"), QStringLiteral("2")},
+        {QStringLiteral("count"), QStringLiteral("one")},
+        {QStringLiteral("list"), QStringLiteral("1")},
+        {QStringLiteral("list"), QStringLiteral("--real")},
+        {QStringLiteral("--nonsense"), QStringLiteral("list")},
+    };
+    for (const QStringList& arguments : bad) {
+        const TCliResult r = Run(arguments);
+        EXPECT_EQ(r.Exit, 2) << arguments.join(u' ').toStdString();
+        EXPECT_FALSE(r.Err.isEmpty()) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(r.Out.isEmpty()) << arguments.join(u' ').toStdString();
+    }
+
+    // A data file cut short: an error, and no run starts.
+    const QString file = MakeFile(QStringLiteral("Temp/a.tmp"), 5);
+    SaveList({Type(QStringLiteral("One"), 2, QStringLiteral("C:\\Temp")),
+        Type(QStringLiteral("Two"), 2, QStringLiteral("C:\\Temp"))});
+    const QByteArray whole = ReadFile(DataFile());
+    WriteFile(DataFile(), whole.left(whole.size() - 7));
+    for (const QStringList& arguments : {QStringList {QStringLiteral("list")},
+             QStringList {QStringLiteral("clean"), QStringLiteral("--real")}}) {
+        const TCliResult r = Run(arguments);
+        EXPECT_EQ(r.Exit, 2) << arguments.join(u' ').toStdString();
+        EXPECT_FALSE(r.Err.isEmpty());
+        EXPECT_TRUE(r.Out.isEmpty());
+    }
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(DataDir() + QStringLiteral("/Tidax.LOG.TXT")));
+}
+
+TEST_F(CliTest, CountPrintsTheSummaryWithLineFeeds)
+{
+    MakeFile(QStringLiteral("Temp/a.tmp"), 100);
+    MakeFile(QStringLiteral("Temp/sub/b.tmp"), 20);
+    MakeFile(QStringLiteral("Temp/c.txt"), 1);
+    SaveList({Type(QStringLiteral("Temp"), 0, QStringLiteral("C:\\Temp"))});
+    const TCliResult r = Run({QStringLiteral("count"), QStringLiteral("1")});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out,
+        CountSummary(120, 2, 2, 0, 0).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            + u'\n');
+}
+
+TEST_F(CliTest, CleanRunsTestModeByDefaultAndForRealOnRequest)
+{
+    const QString a = MakeFile(QStringLiteral("Temp/a.tmp"), 100);
+    const QString locked = MakeFile(QStringLiteral("Logs/locked.tmp"), 10);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
+    SaveList({Type(QStringLiteral("Temp"), 2, QStringLiteral("C:\\Temp")),
+        Type(QStringLiteral("Logs"), 2, QStringLiteral("C:\\Logs")),
+        Type(QStringLiteral("Off"), 2, QStringLiteral("C:\\"), false)});
+
+    TCliResult r = Run({QStringLiteral("clean")});
+    const QString testLog = QDir(DataDir()).absoluteFilePath(QStringLiteral("Tidax.TEST.TXT"));
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out,
+        QStringLiteral("Tidax 2013 tested 2 junk file types and found 2 junk files.\nIf all of "
+                       "these files were permanently deleted, you would realize a savings of at "
+                       "least 110 bytes.\n")
+            + testLog + u'\n');
+    EXPECT_TRUE(r.Err.isEmpty()) << "progress is for terminals only: " << r.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(a));
+    const QByteArray log = ReadFile(testLog);
+    EXPECT_TRUE(log.contains("\"Temp\" files would have been deleted permanently\r\n"));
+    EXPECT_TRUE(log.contains("\tC:\\Logs\\locked.tmp\r\n"));
+
+    r = Run({QStringLiteral("clean"), QStringLiteral("--real")});
+    EXPECT_EQ(r.Exit, 1) << "a file could not be removed";
+    EXPECT_TRUE(r.Out.startsWith(
+        QStringLiteral("Tidax 2013 processed 2 junk file types and removed 1 junk files. 1 files "
+                       "could not be removed. Check the log for details.\n")))
+        << r.Out.toStdString();
+    EXPECT_TRUE(
+        r.Out.endsWith(QDir(DataDir()).absoluteFilePath(QStringLiteral("Tidax.LOG.TXT")) + u'\n'));
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_TRUE(QFile::exists(locked));
+    EXPECT_TRUE(ReadFile(DataDir() + QStringLiteral("/Tidax.LOG.TXT"))
+                    .contains("ERR\tC:\\Logs\\locked.tmp\r\n\t* Permission denied\r\n"));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0644), 0);
+    r = Run({QStringLiteral("clean"), QStringLiteral("--real")});
+    EXPECT_EQ(r.Exit, 0) << r.Out.toStdString();
+    EXPECT_FALSE(QFile::exists(locked));
+}
+
+TEST_F(CliTest, RecycleBinGateNeedsYesToGoOnAndRefusesWhenNothingIsLeft)
+{
+    WriteFile(Path(QStringLiteral("config/Tidax 2013/registry.reg")),
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\explorer\\BitBucket]"
+        "\r\n\"PurgeInfo\"="
+            + SwitchedOffPurgeInfo().toLatin1() + "\r\n");
+    const QString trashed = MakeFile(QStringLiteral("Temp/a.tmp"), 1);
+    const QString deleted = MakeFile(QStringLiteral("Logs/b.tmp"), 1);
+    SaveList({Type(QStringLiteral("Recycled"), 0, QStringLiteral("C:\\Temp")),
+        Type(QStringLiteral("Deleted"), 2, QStringLiteral("C:\\Logs"))});
+    const QString log = DataDir() + QStringLiteral("/Tidax.LOG.TXT");
+
+    TCliResult r = Run({QStringLiteral("clean"), QStringLiteral("--real")});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("RECYCLE BIN SETTINGS ERROR:\n\n")))
+        << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(
+        QStringLiteral("1 junk file types that rely on the Recycle Bin have been disabled.")));
+    EXPECT_FALSE(QFile::exists(log));
+    EXPECT_TRUE(QFile::exists(deleted));
+
+    r = Run({QStringLiteral("clean"), QStringLiteral("--real"), QStringLiteral("--yes")});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(deleted));
+    EXPECT_TRUE(QFile::exists(trashed));
+    EXPECT_FALSE(ReadFile(log).contains("Recycled"));
+
+    SaveList({Type(QStringLiteral("Recycled"), 0, QStringLiteral("C:\\Temp"))});
+    r = Run({QStringLiteral("clean"), QStringLiteral("--yes")});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("There are no enabled junk file types to process.")))
+        << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.isEmpty());
+}
+
+// True once the process catches SIGINT, read from its status in /proc.
+bool CatchesInterrupt(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGINT - 1)) & 1;
+    }
+    return false;
+}
+
+TEST_F(CliTest, CtrlCStopsACountAndACleanUp)
+{
+    // A tree big enough that neither command ends before the interrupt arrives.
+    const QString first = MakeFile(QStringLiteral("Big/f000/x0000.tmp"), 0);
+    for (int folder = 0; folder < 200; ++folder) {
+        const QString dir = Path(QStringLiteral("c/Big/f%1").arg(folder, 3, 10, QLatin1Char('0')));
+        QDir().mkpath(dir);
+        for (int i = 0; i < 250; ++i) {
+            const QByteArray name = QFile::encodeName(
+                dir + QStringLiteral("/x%1.tmp").arg(i, 4, 10, QLatin1Char('0')));
+            if (folder == 0 && i == 0)
+                continue;
+            ASSERT_EQ(::link(QFile::encodeName(first).constData(), name.constData()), 0);
+        }
+    }
+    SaveList({Type(QStringLiteral("Big"), 2, QStringLiteral("C:\\Big")),
+        Type(QStringLiteral("Never"), 2, QStringLiteral("C:\\Big"))});
+
+    for (const QStringList& command : {QStringList {QStringLiteral("count"), QStringLiteral("1")},
+             QStringList {QStringLiteral("clean")}}) {
+        SCOPED_TRACE(command.join(u' ').toStdString());
+        QProcess process;
+        StartCli(process, QStringList {QStringLiteral("--data-dir"), DataDir()} + command);
+        ASSERT_TRUE(process.waitForStarted(10000));
+        QDeadlineTimer deadline(20000);
+        while (!CatchesInterrupt(process.processId()) && !deadline.hasExpired()
+            && process.state() == QProcess::Running)
+            QThread::yieldCurrentThread();
+        ASSERT_TRUE(CatchesInterrupt(process.processId())) << "no Ctrl+C handler was installed";
+        ASSERT_EQ(::kill(pid_t(process.processId()), SIGINT), 0);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        if (command.first() == QLatin1String("count")) {
+            EXPECT_EQ(out, QStringLiteral("Operation stopped by user\n"));
+        } else {
+            EXPECT_TRUE(out.startsWith(
+                QStringLiteral("Before you stopped it, Tidax 2013 tested 1 junk file types")))
+                << out.toStdString();
+            const QByteArray log = ReadFile(DataDir() + QStringLiteral("/Tidax.TEST.TXT"));
+            EXPECT_EQ(log.count("**** PROCESSING HALTED BY USER ****\r\n\r\n"), 1);
+            EXPECT_FALSE(log.contains("\"Never\""));
+        }
+    }
+}
+
+} // namespace
