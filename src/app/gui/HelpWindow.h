@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QUrl>
+
+class QAction;
+class QTextBrowser;
+
+// Help topic numbers the program opens: the wizard's pages (3 plus the page index), the
+// Recycle Bin messages and the two run summaries. Any other number opens the contents.
+namespace HelpTopics {
+constexpr int Contents = 0;
+constexpr int WizardName = 3;
+constexpr int WizardDirectories = 4;
+constexpr int WizardDeletes = 5;
+constexpr int WizardProtects = 6;
+constexpr int WizardSummary = 7;
+constexpr int WizardCounts = 8;
+constexpr int RecycleBin = 12;
+constexpr int CleanupSummary = 13;
+constexpr int TestSummary = 14;
+} // namespace HelpTopics
+
+// The help page of a topic, inside the program's resources (qrc:/help/...).
+QUrl HelpPageFor(int topic);
+
+// The program's help: pages from the resources in a browser with contents, back and forward.
+// One window serves every request; it is not modal, so the user can read beside the window or
+// dialog that asked for it.
+class THelpWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit THelpWindow(QWidget* parent = nullptr);
+
+    void ShowTopic(int topic);
+    QTextBrowser* Browser() const { return tbHelp; }
+
+    QAction* aContents = nullptr;
+    QAction* aBack = nullptr;
+    QAction* aForward = nullptr;
+
+private:
+    void tbHelpSourceChanged(const QUrl& source);
+
+    QTextBrowser* tbHelp = nullptr;
+};
+
+// Opens the help window at a topic, creating it on first use and raising it afterwards. Opened
+// from a modal dialog, the window stays usable while that dialog is open.
+void ShowHelp(QWidget* owner, int topic);
+// The help window if one is open, else null.
+THelpWindow* HelpWindowInstance();
+
+// Makes ShowHelpTopic (message dialogs, the wizard, the main window) open this help.
+void InstallHelp();
