@@ -1,4 +1,6 @@
 #include "app/gui/QuitSignals.h"
+#include "app/core/ProgramArguments.h"
+#include "app/gui/HelpWindow.h"
 #include "app/gui/mainu.h"
 #include "common/VersionRecord.h"
 
@@ -25,6 +27,9 @@ bool DisplayAvailable()
 
 int main(int argc, char* argv[])
 {
+    // Before the display check, so that --help and --version work in any terminal.
+    if (const int status = HandleProgramArguments(argc, argv); status >= 0)
+        return status;
     if (!DisplayAvailable()) {
         std::fputs("tidax: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
                    "is set); start it in a desktop session or use tidax-cli\n",
@@ -36,6 +41,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tidax 2013"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tidax 2013"));
+    QApplication::setApplicationVersion(OwnVersionText());
+    // Ties the windows to the installed desktop entry (its icon and name in the task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tidax.Tidax2013"));
+    InstallHelp();
     TNorvikForm form;
     // SIGTERM and SIGINT end the program as Exit does: the list is saved first.
     TQuitSignals quitSignals(&form);
