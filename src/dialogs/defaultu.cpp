@@ -23,6 +23,7 @@ TDefaultForm::TDefaultForm(bool vRecycleProblem, QWidget* parent)
 
     lvDefs = new QTreeWidget;
     lvDefs->setObjectName(QStringLiteral("lvDefs"));
+    lvDefs->setAccessibleName(QStringLiteral("Default junk file types"));
     lvDefs->setColumnCount(1);
     lvDefs->setHeaderLabels({QStringLiteral("Type")});
     lvDefs->header()->setSectionsClickable(false);

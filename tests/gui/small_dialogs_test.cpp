@@ -1,0 +1,288 @@
+#include "common/IniFile.h"
+#include "common/VersionRecord.h"
+#include "common/specialfolders.h"
+#include "dialogs/AboutBox.h"
+#include "dialogs/defaultu.h"
+#include "dialogs/propu.h"
+#include "model/DefaultTypes.h"
+#include "model/Description.h"
+#include "platform/TidaxError.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QStringList RowCaptions(const TDefaultForm& form)
+{
+    QStringList captions;
+    for (int row = 0; row < form.lvDefs->topLevelItemCount(); ++row)
+        captions << form.lvDefs->topLevelItem(row)->text(0);
+    return captions;
+}
+
+QString Described(const TJunkFileObj& type)
+{
+    return PlainText(type.REDisplay());
+}
+
+// A type that appears in no default row.
+TJunkFileObj OwnType()
+{
+    return TJunkFileObj(QStringLiteral("Editor backups"), true, 2, QStringLiteral("C:\\Work"),
+        QStringLiteral("*.bak\r\n*.~*"), QStringLiteral("keep.bak"), 0);
+}
+
+void PressEscape(QWidget& widget)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+}
+
+TEST(DefaultForm, OpensOnTheFirstDefaultWithItsDescription)
+{
+    const QList<TJunkFileObj> defaults = DefaultJunkTypes(false);
+    ASSERT_GE(defaults.size(), 3);
+    TDefaultForm form(false);
+
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Tidax 2013 - Default junk file types"));
+    EXPECT_EQ(form.lvDefs->headerItem()->text(0), QStringLiteral("Type"));
+    EXPECT_FALSE(form.lvDefs->header()->sectionsClickable());
+    QStringList names;
+    for (const TJunkFileObj& type : defaults)
+        names << type.TypName();
+    EXPECT_EQ(RowCaptions(form), names);
+    // No row carries a check box.
+    EXPECT_FALSE(form.lvDefs->topLevelItem(0)->data(0, Qt::CheckStateRole).isValid());
+
+    ASSERT_EQ(form.lvDefs->selectedItems().size(), 1);
+    EXPECT_EQ(form.lvDefs->selectedItems().first(), form.lvDefs->topLevelItem(0));
+    EXPECT_EQ(form.reProps->toPlainText(), Described(defaults[0]));
+    EXPECT_TRUE(form.reProps->isReadOnly());
+    EXPECT_TRUE(form.btnOK->isEnabled());
+    EXPECT_TRUE(form.GetTheObj().SameAs(defaults[0]));
+}
+
+TEST(DefaultForm, RecycleBinVerdictDecidesTheDefaultsMethod)
+{
+    struct TCase {
+        bool RecycleProblem;
+        qint32 Backtype;
+        const char* Phrase;
+    };
+    const TCase cases[] = {
+        {false, 0, "moving them to the Recycle bin"},
+        {true, 1, "backing them up to a holding folder"},
+    };
+    for (const TCase& c : cases) {
+        TDefaultForm form(c.RecycleProblem);
+        ASSERT_GT(form.lvDefs->topLevelItemCount(), 0);
+        for (int row = 0; row < form.lvDefs->topLevelItemCount(); ++row) {
+            form.lvDefs->setCurrentItem(form.lvDefs->topLevelItem(row));
+            EXPECT_EQ(form.GetTheObj().Backtype(), c.Backtype) << c.RecycleProblem << row;
+            EXPECT_TRUE(form.reProps->toPlainText().contains(QLatin1String(c.Phrase)))
+                << c.RecycleProblem << row;
+        }
+    }
+}
+
+TEST(DefaultForm, SelectionDrivesOkAndDescription)
+{
+    const QList<TJunkFileObj> defaults = DefaultJunkTypes(false);
+    TDefaultForm form(false);
+
+    form.lvDefs->setCurrentItem(form.lvDefs->topLevelItem(2));
+    EXPECT_EQ(form.reProps->toPlainText(), Described(defaults[2]));
+    EXPECT_TRUE(form.btnOK->isEnabled());
+    EXPECT_TRUE(form.GetTheObj().SameAs(defaults[2]));
+
+    // Nothing selected: OK goes off, the description stays, and there is nothing to hand out.
+    form.lvDefs->clearSelection();
+    EXPECT_FALSE(form.btnOK->isEnabled());
+    EXPECT_EQ(form.reProps->toPlainText(), Described(defaults[2]));
+    EXPECT_THROW(form.GetTheObj(), TidaxError);
+
+    form.lvDefs->setCurrentItem(form.lvDefs->topLevelItem(1));
+    EXPECT_TRUE(form.btnOK->isEnabled());
+    EXPECT_EQ(form.reProps->toPlainText(), Described(defaults[1]));
+}
+
+TEST(DefaultForm, OkAcceptsCancelAndEscapeReject)
+{
+    TDefaultForm chosen(false);
+    chosen.btnOK->click();
+    EXPECT_EQ(chosen.result(), QDialog::Accepted);
+
+    TDefaultForm cancelled(false);
+    cancelled.btnCancel->click();
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+
+    TDefaultForm escaped(false);
+    escaped.setResult(QDialog::Accepted);
+    PressEscape(escaped);
+    EXPECT_EQ(escaped.result(), QDialog::Rejected);
+}
+
+TEST(DefaultForm, ChosenTypeIsAnIndependentCopy)
+{
+    TDefaultForm form(false);
+    const TJunkFileObj original = form.GetTheObj();
+
+    TJunkFileObj taken = form.GetTheObj();
+    taken.SetTypName(QStringLiteral("Renamed by the caller"));
+    taken.SetBacktype(2);
+    taken.SetIsChecked(false);
+
+    const TJunkFileObj again = form.GetTheObj();
+    EXPECT_TRUE(again.SameAs(original));
+    EXPECT_EQ(again.TypName(), original.TypName());
+    EXPECT_TRUE(again.IsChecked());
+    EXPECT_EQ(form.lvDefs->topLevelItem(0)->text(0), original.TypName());
+}
+
+class PropFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureDataFolder());
+        QFile::remove(SettingsFilePath());
+    }
+    void TearDown() override { QFile::remove(SettingsFilePath()); }
+};
+
+TEST_F(PropFormTest, ShowsTheDescriptionAndKeepsNothingTyped)
+{
+    const TJunkFileObj type = OwnType();
+    const TJunkFileObj before = type;
+    {
+        TPropForm form;
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Tidax 2013 - junk file type properties"));
+        form.SetFromObj(type);
+        EXPECT_EQ(form.reProps->toPlainText(), Described(type));
+        // The user may type into the view.
+        EXPECT_FALSE(form.reProps->isReadOnly());
+        form.reProps->moveCursor(QTextCursor::End);
+        form.reProps->insertPlainText(QStringLiteral("my note"));
+        form.btnOK->click();
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(type.SameAs(before));
+    EXPECT_EQ(type.TypName(), before.TypName());
+
+    TPropForm again;
+    again.SetFromObj(type);
+    EXPECT_EQ(again.reProps->toPlainText(), Described(type));
+}
+
+TEST_F(PropFormTest, EscapeClosesWithOk)
+{
+    TPropForm form;
+    form.SetFromObj(OwnType());
+    PressEscape(form);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(PropFormTest, OpensCentredFirstThenWhereAndAsLargeAsItWasClosed)
+{
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        TPropForm form;
+        EXPECT_EQ(form.geometry(),
+            QRect(work.x() + (work.width() - 305) / 2, work.y() + (work.height() - 219) / 2, 305,
+                219));
+        form.setGeometry(60, 50, 420, 330);
+    }
+    EXPECT_EQ(TIniFile(SettingsFilePath())
+                  .ReadInteger(QStringLiteral("PropForm Settings"), QStringLiteral("Right"), 0),
+        480);
+    TPropForm again;
+    EXPECT_EQ(again.geometry(), QRect(60, 50, 420, 330));
+}
+
+TEST(AboutBox, VersionLineFollowsItsTable)
+{
+    struct TCase {
+        const char* Version;
+        bool PreRelease;
+        const char* Line;
+    };
+    const TCase cases[] = {
+        {"1.0.0.12", false, "Tidax 2013 - version 1.0.0.12"},
+        {"1.0.0.12", true, "Tidax 2013 - beta version 1.0.0.12"},
+        {"", false, "Tidax 2013"},
+        {"", true, "Tidax 2013 beta"},
+    };
+    for (const TCase& c : cases) {
+        const TProgramVersion version {QString::fromLatin1(c.Version), c.PreRelease};
+        EXPECT_EQ(
+            AboutVersionLine(QStringLiteral("Tidax 2013"), version), QString::fromLatin1(c.Line))
+            << c.Version << c.PreRelease;
+
+        TAboutForm form(version);
+        EXPECT_EQ(form.lblVersion->text(), QString::fromLatin1(c.Line));
+        EXPECT_EQ(
+            form.lblVersion->palette().color(QPalette::WindowText) == QColor(Qt::red), c.PreRelease)
+            << c.Version << c.PreRelease;
+    }
+}
+
+TEST(AboutBox, ShortensTheApplicationTitleForTheRestOfTheRun)
+{
+    QGuiApplication::setApplicationDisplayName(
+        QStringLiteral("Tidax 2013 for Windows XP/Vista/ 7 (x64)"));
+    {
+        TAboutForm form(TProgramVersion {QStringLiteral("2.1.0.7"), false});
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("About Tidax 2013 (x64)"));
+        // The line is built from the new title, not the long one.
+        EXPECT_EQ(form.lblVersion->text(), QStringLiteral("Tidax 2013 - version 2.1.0.7"));
+        EXPECT_EQ(form.lblBuilt->text(), QStringLiteral("Built on: September 9th, 2012"));
+        EXPECT_TRUE(form.lblCopyright->text().startsWith(QLatin1String("Copyright")));
+        PressEscape(form);
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Tidax 2013"));
+}
+
+TEST(AboutBox, ShowsTheVersionRecordEmbeddedInTheProgram)
+{
+    // Referenced so that this test program carries the build's record, as the program does.
+    (void)OwnVersionRecord();
+    EXPECT_EQ(ProgramVersion().Text, QStringLiteral(TIDAX_VERSION_TEXT));
+    EXPECT_EQ(ProgramVersion().PreRelease, bool(TIDAX_PRERELEASE));
+
+    TAboutForm form;
+    EXPECT_EQ(
+        form.lblVersion->text(), AboutVersionLine(QStringLiteral("Tidax 2013"), ProgramVersion()));
+}
+
+TEST(AboutBox, LogoIsDrawnInTheMiddleOfItsPicture)
+{
+    TAboutForm form(TProgramVersion {});
+    const QPixmap logo = form.img1->pixmap();
+    ASSERT_FALSE(logo.isNull());
+    const QImage image = logo.toImage();
+    EXPECT_EQ(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 255);
+    EXPECT_EQ(form.img1->alignment(), Qt::AlignCenter);
+
+    // The same picture serves as window icon, down to the smallest size.
+    const QImage icon = TidaxLogoIcon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(qAlpha(icon.pixel(8, 8)), 255);
+}
+
+} // namespace
