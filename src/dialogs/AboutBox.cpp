@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -162,4 +163,14 @@ void TAboutForm::FormCreate(const TProgramVersion& vVersion)
     }
     lblVersion->setText(AboutVersionLine(QGuiApplication::applicationDisplayName(), vVersion));
     lblCopyright->setText(QStringLiteral("Copyright \u00A9 2026 the Tidax 2013 developers"));
+}
+
+void TAboutForm::keyPressEvent(QKeyEvent* event)
+{
+    // OK is the cancel button as well: Esc closes with OK.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btnAboutOK->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

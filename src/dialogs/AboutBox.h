@@ -39,6 +39,9 @@ public:
     QLabel* lblCopyright;
     QPushButton* btnAboutOK;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void FormCreate(const TProgramVersion& vVersion);
 };

@@ -252,8 +252,9 @@ TEST(AboutBox, ShortensTheApplicationTitleForTheRestOfTheRun)
         EXPECT_EQ(form.lblVersion->text(), QStringLiteral("Tidax 2013 - version 2.1.0.7"));
         EXPECT_EQ(form.lblBuilt->text(), QStringLiteral("Built on: September 9th, 2012"));
         EXPECT_TRUE(form.lblCopyright->text().startsWith(QLatin1String("Copyright")));
+        // OK is the cancel button too.
         PressEscape(form);
-        EXPECT_EQ(form.result(), QDialog::Rejected);
+        EXPECT_EQ(form.result(), QDialog::Accepted);
     }
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Tidax 2013"));
 }
