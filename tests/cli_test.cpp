@@ -332,16 +332,15 @@ bool CatchesInterrupt(qint64 pid)
 
 TEST_F(CliTest, CtrlCStopsACountAndACleanUp)
 {
-    // A tree big enough that neither command ends before the interrupt arrives.
-    const QString first = MakeFile(QStringLiteral("Big/f000/x0000.tmp"), 0);
-    for (int folder = 0; folder < 200; ++folder) {
-        const QString dir = Path(QStringLiteral("c/Big/f%1").arg(folder, 3, 10, QLatin1Char('0')));
-        QDir().mkpath(dir);
-        for (int i = 0; i < 250; ++i) {
+    // A tree big enough that neither command ends before the interrupt arrives; the files of
+    // a folder are links to its first one, which is quick to make.
+    for (int folder = 0; folder < 400; ++folder) {
+        const QString first
+            = MakeFile(QStringLiteral("Big/f%1/x0000.tmp").arg(folder, 3, 10, QLatin1Char('0')), 0);
+        const QString dir = QFileInfo(first).absolutePath();
+        for (int i = 1; i < 250; ++i) {
             const QByteArray name = QFile::encodeName(
                 dir + QStringLiteral("/x%1.tmp").arg(i, 4, 10, QLatin1Char('0')));
-            if (folder == 0 && i == 0)
-                continue;
             ASSERT_EQ(::link(QFile::encodeName(first).constData(), name.constData()), 0);
         }
     }
