@@ -26,8 +26,7 @@ void OnQuitSignal(int)
 } // namespace
 
 TQuitSignals::TQuitSignals(QWidget* window)
-    : QObject(window)
-    , fWindow(window)
+    : fWindow(window)
 {
     if (gPipe[0] >= 0 || ::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
