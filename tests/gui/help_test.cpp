@@ -99,6 +99,7 @@ TEST(HelpPages, UnknownTopicsOpenTheContents)
 
 TEST(HelpPages, EveryLinkResolvesAndEveryPageIsReachableFromTheContents)
 {
+    const QString contents = ResourcePathOf(HelpPageFor(HelpTopics::Contents));
     const QStringList files = QDir(HelpFolder).entryList({QStringLiteral("*.html")}, QDir::Files);
     ASSERT_FALSE(files.isEmpty());
 
@@ -125,7 +126,7 @@ TEST(HelpPages, EveryLinkResolvesAndEveryPageIsReachableFromTheContents)
         }
     }
 
-    QSet<QString> reached {ResourcePathOf(HelpPageFor(HelpTopics::Contents))};
+    QSet<QString> reached {contents};
     QStringList queue(reached.begin(), reached.end());
     while (!queue.isEmpty()) {
         for (const QString& next : targetsByPath[queue.takeFirst()]) {
@@ -209,18 +210,22 @@ TEST_F(HelpWindowTest, OneWindowServesEveryRequestWithHistory)
 
     // Closed help is gone; the next request opens a fresh window.
     window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(HelpWindowInstance(), nullptr);
     ShowHelpTopic(nullptr, HelpTopics::TestSummary);
     ASSERT_NE(HelpWindowInstance(), nullptr);
     EXPECT_EQ(HelpWindowInstance()->Browser()->source(), HelpPageFor(HelpTopics::TestSummary));
 }
 
-// Records whether a modal dialog blocks the help window.
+// Records whether a modal dialog blocks the help window, watching the whole application so that
+// a window blocked the moment it is created is seen too.
 class BlockWatcher : public QObject {
 public:
     bool Blocked = false;
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* receiver, QEvent* event) override
     {
+        if (!qobject_cast<THelpWindow*>(receiver))
+            return false;
         if (event->type() == QEvent::WindowBlocked)
             Blocked = true;
         else if (event->type() == QEvent::WindowUnblocked)
@@ -236,10 +241,9 @@ TEST_F(HelpWindowTest, HelpFromAModalDialogIsNotBlockedByIt)
         SCOPED_TRACE(openBefore ? "open before" : "opened from the dialog");
         delete HelpWindowInstance();
         BlockWatcher watcher;
-        if (openBefore) {
+        qApp->installEventFilter(&watcher);
+        if (openBefore)
             ShowHelpTopic(nullptr, HelpTopics::Contents);
-            HelpWindowInstance()->installEventFilter(&watcher);
-        }
 
         QDialog dialog;
         bool helpUsable = false;
@@ -248,17 +252,14 @@ TEST_F(HelpWindowTest, HelpFromAModalDialogIsNotBlockedByIt)
             ran = true;
             ShowHelpTopic(&dialog, HelpTopics::CleanupSummary);
             THelpWindow* window = HelpWindowInstance();
-            if (!openBefore)
-                window->installEventFilter(&watcher);
             QApplication::processEvents();
             helpUsable = window->isVisible() && !watcher.Blocked
                 && window->Browser()->source() == HelpPageFor(HelpTopics::CleanupSummary);
-            // A window shown while blocked reports it at once; check the modal state directly
-            // too through the blocked flag Qt keeps for the help's native window.
             dialog.reject();
         });
-        // A timer that fires inside exec() always ends the dialog; the bound is the timer itself.
+        // The timer fires inside exec() and always ends the dialog.
         dialog.exec();
+        qApp->removeEventFilter(&watcher);
         EXPECT_TRUE(ran);
         EXPECT_TRUE(helpUsable);
     }

@@ -12,6 +12,16 @@
 #include <QToolBar>
 #include <QWindow>
 
+// The pages live in the static library, whose resources register only when asked for.
+static void RegisterHelpPages()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(help);
+        return true;
+    }();
+    (void)registered;
+}
+
 namespace {
 
 QPointer<THelpWindow>& Instance()
@@ -64,6 +74,7 @@ const char* const PageStyle = "h1 { font-size: x-large; }"
 
 QUrl HelpPageFor(int topic)
 {
+    RegisterHelpPages();
     return QUrl(QStringLiteral("qrc:/help/") + PageOf(topic));
 }
 
