@@ -191,6 +191,13 @@ TEST_F(MainWindowTest, OpensWithTheDataFileAndItsLayout)
         ASSERT_NE(button, nullptr) << action->objectName().toStdString();
         EXPECT_EQ(button->accessibleName(), QString(action->text()).remove(u'&'));
     }
+    // At the design width the buttons show their captions; at the minimum width the ribbon
+    // keeps every button reachable by showing icons only.
+    EXPECT_FALSE(window->rbn1->Compact());
+    window->resize(window->minimumSize());
+    EXPECT_TRUE(WaitUntil([this] { return window->rbn1->Compact(); }, 5000));
+    const QToolButton* about = window->rbn1->ButtonFor(window->aAboutRibbon);
+    EXPECT_LE(about->mapTo(window.get(), QPoint(about->width(), 0)).x(), window->width());
 }
 
 TEST_F(MainWindowTest, StartOffersTheRecoveryCopyAndReportsAReadError)
