@@ -114,6 +114,10 @@ void TJunkDelThread::Execute()
     fNumDir = 0;
     fSizDel = 0;
 
+    fSpecs.clear();
+    for (const QString& spec : fTJ.Deletes())
+        fSpecs.push_back({TWildcard(spec), HasNoExtension(spec)});
+
     TDirList searchList;
     if (MeansAllLocalDrives(fTJ.Dirs())) {
         const QStringList drives = GetFixedDrives(QStringLiteral(":\r\n"), QString())
@@ -170,7 +174,8 @@ void TJunkDelThread::SyncDoWhat()
 void TJunkDelThread::SearchFolder(
     const QString& D, qint32 mode, const TFolderListing* parent, int index)
 {
-    if (SameTextNoCase(D, fMyDir))
+    // Texts the locale calls the same are also equal but for case; that cheap test goes first.
+    if (QStringView(D).compare(fMyDir, Qt::CaseInsensitive) == 0 && SameTextNoCase(D, fMyDir))
         return;
 
     // One reading of the folder serves every file specification and the subfolder pass.
@@ -205,7 +210,10 @@ void TJunkDelThread::SearchFolder(
                     continue;
             }
         }
-        SearchFolder(D + u'\\' + name, 0, &listing, i);
+        QString subfolder;
+        subfolder.reserve(D.size() + 1 + name.size());
+        subfolder.append(D).append(u'\\').append(name);
+        SearchFolder(subfolder, 0, &listing, i);
     }
 }
 
@@ -218,17 +226,16 @@ void TJunkDelThread::SearchFiles(const QString& D, TFolderListing& listing)
     // With every restriction off each file passes; not asking spares a clock read per file.
     const bool anyRestriction = fTJ.DateRestrict() || fTJ.AgeRestrict() || fTJ.SizeRestrict();
 
-    for (const QString& spec : fTJ.Deletes()) {
+    for (const TPreparedSpec& spec : fSpecs) {
         if (fStopped)
             break;
-        const bool noExtension = HasNoExtension(spec);
-        for (const int i : listing.Matching(spec)) {
+        for (const int i : listing.Matching(spec.Wildcard)) {
             if (StopRequested())
                 break;
             if (listing.IsFolder(i))
                 continue;
             const QString& name = listing.Name(i);
-            if (noExtension && !HasNoExtension(name))
+            if (spec.NoExtension && !HasNoExtension(name))
                 continue;
             if (taken.empty())
                 taken.resize(size_t(listing.Count()), false);

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "model/norvikObjs.h"
+#include "platform/DirectorySearch.h"
 #include "platform/NamedEvent.h"
 
 #include <QString>
 #include <QThread>
 
-class TFolderListing;
+#include <vector>
 
 // Searches the folders of one junk file type on a thread of its own and hands every file that
 // matches a file specification, meets the restrictions and is not protected to the caller's
@@ -68,4 +69,10 @@ private:
     void RunReportOnMainThread();
 
     TJDoneType fWhenDone;
+    // The type's file specifications, prepared once for the whole search, in list order.
+    struct TPreparedSpec {
+        TWildcard Wildcard;
+        bool NoExtension = false; // takes only names without an extension
+    };
+    std::vector<TPreparedSpec> fSpecs;
 };

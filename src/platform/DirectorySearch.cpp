@@ -5,6 +5,7 @@
 #include "platform/MountTable.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,9 +17,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -33,37 +37,114 @@ inline char16_t FoldUnit(char16_t c)
     return upper <= 0xFFFF ? char16_t(upper) : c;
 }
 
+// A byte of an ASCII name is the code unit of the same value.
+inline char16_t FoldUnit(char c)
+{
+    return FoldUnit(char16_t(static_cast<unsigned char>(c)));
+}
+
+// A name's UTF-16 code units, read from its ASCII bytes or from its decoded text.
+struct TNameUnits {
+    const char* Bytes = nullptr;
+    const char16_t* Wide = nullptr;
+    qsizetype Length = 0;
+
+    char16_t operator[](qsizetype i) const
+    {
+        return Bytes ? char16_t(static_cast<unsigned char>(Bytes[i])) : Wide[i];
+    }
+};
+
 // Upper-cased code units compared as numbers: the order an NTFS folder keeps. Names equal but
 // for case fall back to their exact units, so the order never depends on what came first.
-bool NameLess(const QString& a, const QString& b)
+bool NameLess(const TNameUnits& a, const TNameUnits& b)
 {
-    const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
-    const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
-    const qsizetype common = std::min(a.size(), b.size());
+    const qsizetype common = std::min(a.Length, b.Length);
     for (qsizetype i = 0; i < common; ++i) {
-        if (pa[i] == pb[i])
+        const char16_t ua = a[i];
+        const char16_t ub = b[i];
+        if (ua == ub)
             continue;
-        const char16_t fa = FoldUnit(pa[i]);
-        const char16_t fb = FoldUnit(pb[i]);
+        const char16_t fa = FoldUnit(ua);
+        const char16_t fb = FoldUnit(ub);
+        if (fa != fb)
+            return fa < fb;
+    }
+    if (a.Length != b.Length)
+        return a.Length < b.Length;
+    for (qsizetype i = 0; i < common; ++i) {
+        if (a[i] != b[i])
+            return a[i] < b[i];
+    }
+    return false;
+}
+
+// NameLess for two ASCII names, on their bytes: an ASCII byte is its own code unit.
+bool AsciiNameLess(std::string_view a, std::string_view b)
+{
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        const char ca = a[i];
+        const char cb = b[i];
+        if (ca == cb)
+            continue;
+        const char16_t fa = FoldUnit(ca);
+        const char16_t fb = FoldUnit(cb);
         if (fa != fb)
             return fa < fb;
     }
     if (a.size() != b.size())
         return a.size() < b.size();
-    return std::u16string_view(pa, a.size()) < std::u16string_view(pb, b.size());
+    return a < b;
+}
+
+// Up to 8 bytes of a name in memory order, zeros after a shorter name.
+quint64 LoadPrefix(const char* name, size_t length)
+{
+    quint64 word = 0;
+    std::memcpy(&word, name, std::min<size_t>(length, 8));
+    return word;
+}
+
+// ASCII lower-case letters of a word of ASCII bytes made upper case, all eight at once: a byte
+// gets its high bit from the first sum when it is 'a' or above and from the second when above 'z'.
+quint64 UpperAsciiBytes(quint64 word)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    const quint64 fromA = word + ones * (0x80 - 'a');
+    const quint64 aboveZ = word + ones * (0x80 - 'z' - 1);
+    const quint64 lower = fromA & ~aboveZ & (ones * 0x80);
+    return word - (lower >> 2);
+}
+
+quint64 AsciiSortKey(const char* name, size_t length)
+{
+    // Read as a big-endian number, the first byte is the highest.
+    return qFromBigEndian(UpperAsciiBytes(LoadPrefix(name, length)));
 }
 
 // ---- Wildcards ----------------------------------------------------------------------------
 
+template <typename Unit> bool HasDot(const Unit* units, qsizetype length)
+{
+    if constexpr (sizeof(Unit) == 1)
+        return std::memchr(units, '.', size_t(length)) != nullptr;
+    for (qsizetype i = 0; i < length; ++i) {
+        if (units[i] == u'.')
+            return true;
+    }
+    return false;
+}
+
 // Greedy match with one remembered star: each star only moves forward, so the work is bounded
 // by name length times spec length whatever the number of stars. The spec comes folded.
-template <bool kWithTrailingDot> bool MatchFolded(QStringView name, std::u16string_view spec)
+template <bool kWithTrailingDot, typename Unit>
+bool MatchFolded(const Unit* units, qsizetype size, std::u16string_view spec)
 {
-    const char16_t* units = reinterpret_cast<const char16_t*>(name.data());
-    const qsizetype nameLength = name.size() + (kWithTrailingDot ? 1 : 0);
+    const qsizetype nameLength = size + (kWithTrailingDot ? 1 : 0);
     const qsizetype specLength = qsizetype(spec.size());
     auto unitAt = [&](qsizetype i) -> char16_t {
-        if (kWithTrailingDot && i == name.size())
+        if (kWithTrailingDot && i == size)
             return u'.';
         return FoldUnit(units[i]);
     };
@@ -73,7 +154,7 @@ template <bool kWithTrailingDot> bool MatchFolded(QStringView name, std::u16stri
     qsizetype starName = 0;
     while (n < nameLength) {
         if (s < specLength) {
-            const char16_t p = spec[s];
+            const char16_t p = spec[size_t(s)];
             if (p == u'*') {
                 starSpec = s++;
                 starName = n;
@@ -90,83 +171,25 @@ template <bool kWithTrailingDot> bool MatchFolded(QStringView name, std::u16stri
         s = starSpec + 1;
         n = ++starName;
     }
-    while (s < specLength && spec[s] == u'*')
+    while (s < specLength && spec[size_t(s)] == u'*')
         ++s;
     return s == specLength;
 }
 
-// A specification folded once and sorted by shape: "*" and "*.*" take every name, "*" followed
-// by plain text (the usual "*.tmp") is a suffix test; the rest goes through the matcher.
-class TCompiledSpec {
-public:
-    explicit TCompiledSpec(QStringView spec)
-        : fFolded(size_t(spec.size()), u'\0')
-    {
-        for (qsizetype i = 0; i < spec.size(); ++i)
-            fFolded[size_t(i)] = FoldUnit(spec[i].unicode());
-        const std::u16string_view tail
-            = std::u16string_view(fFolded).substr(fFolded.empty() ? 0 : 1);
-        if (fFolded == u"*" || fFolded == u"*.*")
-            fShape = TShape::Everything;
-        else if (!fFolded.empty() && fFolded[0] == u'*'
-            && tail.find_first_of(u"*?") == std::u16string_view::npos)
-            fShape = TShape::Suffix;
-    }
-
-    bool Matches(QStringView name) const
-    {
-        switch (fShape) {
-        case TShape::Everything:
-            return true;
-        case TShape::Suffix:
-            return EndsWith(name, false)
-                || (EndsWithDot() && !name.contains(u'.') && EndsWith(name, true));
-        case TShape::General:
-            break;
-        }
-        if (MatchFolded<false>(name, fFolded))
-            return true;
-        // A name without a dot is also tried as if it ended in one: "*." takes it.
-        return !name.contains(u'.') && MatchFolded<true>(name, fFolded);
-    }
-
-    const std::u16string& Folded() const { return fFolded; }
-
-private:
-    enum class TShape { General, Everything, Suffix };
-
-    bool EndsWithDot() const { return fFolded.back() == u'.'; }
-
-    // Whether the name (with a dot added when asked) ends with the text after the star.
-    bool EndsWith(QStringView name, bool withTrailingDot) const
-    {
-        const std::u16string_view literal = std::u16string_view(fFolded).substr(1);
-        const qsizetype length = name.size() + (withTrailingDot ? 1 : 0);
-        if (length < qsizetype(literal.size()))
-            return false;
-        const char16_t* units = reinterpret_cast<const char16_t*>(name.data());
-        qsizetype n = length - 1;
-        for (qsizetype l = qsizetype(literal.size()) - 1; l >= 0; --l, --n) {
-            const char16_t unit = (withTrailingDot && n == name.size()) ? u'.' : FoldUnit(units[n]);
-            if (unit != literal[size_t(l)])
-                return false;
-        }
-        return true;
-    }
-
-    std::u16string fFolded;
-    TShape fShape = TShape::General;
-};
-
 // ---- Where a walk stops -------------------------------------------------------------------
 
-QByteArray RealPathOf(const QByteArray& path)
+QByteArray RealPathOf(const char* path)
 {
     char real[PATH_MAX];
-    if (::realpath(path.constData(), real))
+    if (::realpath(path, real))
         return QByteArray(real);
-    return path;
+    return QByteArray(path);
 }
+
+struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
+};
 
 // The folders a listing never reports: mount points of pseudo, network and removable file
 // systems and the roots of the mapped drives, as real host paths. Their last names let a
@@ -175,7 +198,8 @@ struct TBoundaries {
     QList<TDriveMapping> Mappings;
     quint64 MountGeneration = 0;
     std::unordered_set<std::string> Paths;
-    std::unordered_set<std::string> Names;
+    // Looked up by the listed name's bytes, without making a string of them.
+    std::unordered_set<std::string, TNameHash, std::equal_to<>> Names;
 
     bool SameSource(const QList<TDriveMapping>& mappings, quint64 generation) const
     {
@@ -213,7 +237,7 @@ std::shared_ptr<const TBoundaries> BuildBoundaries(
             boundaries->Add(QByteArray::fromStdString(point));
     }
     for (const TDriveMapping& mapping : mappings)
-        boundaries->Add(RealPathOf(QFile::encodeName(mapping.HostFolder)));
+        boundaries->Add(RealPathOf(QFile::encodeName(mapping.HostFolder).constData()));
     return boundaries;
 }
 
@@ -240,7 +264,7 @@ enum class TChildKind { File, Folder, Skip };
 class TFolderReader {
 public:
     // Opens hostFolder, or nameInParent inside the open folder parentFd when one is given.
-    TFolderReader(const QByteArray& hostFolder, const TBoundaries& boundaries, int parentFd = -1,
+    TFolderReader(const std::string& hostFolder, const TBoundaries& boundaries, int parentFd = -1,
         const char* nameInParent = nullptr)
         : fHostFolder(hostFolder)
         , fBoundaries(boundaries)
@@ -249,7 +273,7 @@ public:
         // The name was a folder, not a link, when the parent was listed; a link put in its
         // place since must not lead the walk elsewhere.
         fFd = parentFd >= 0 ? ::openat(parentFd, nameInParent, flags | O_NOFOLLOW)
-                            : ::open(hostFolder.constData(), flags);
+                            : ::open(hostFolder.c_str(), flags);
     }
     ~TFolderReader()
     {
@@ -262,9 +286,10 @@ public:
     bool IsOpen() const { return fFd >= 0; }
     int ReleaseFd() { return std::exchange(fFd, -1); }
 
-    // Calls visit(name, length, kind, statOrNull) for each entry until it returns false.
-    // False when the folder could not be read through.
-    template <typename Visit> bool ForEach(Visit&& visit)
+    // Calls batch(bytes) for each block of records the host hands over, then visit(name,
+    // length, kind, statOrNull) for each entry in it, until visit returns false. False when the
+    // folder could not be read through.
+    template <typename Batch, typename Visit> bool ForEach(Batch&& batch, Visit&& visit)
     {
         thread_local std::unique_ptr<char[]> buffer(new char[kBufferSize]);
         for (;;) {
@@ -273,6 +298,7 @@ public:
                 return true;
             if (got < 0)
                 return false;
+            batch(size_t(got));
             for (ssize_t at = 0; at < got;) {
                 const auto* record = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
                 at += record->d_reclen;
@@ -306,10 +332,10 @@ private:
 
     bool IsBoundary(const char* name, size_t length)
     {
-        if (fBoundaries.Names.find(std::string(name, length)) == fBoundaries.Names.end())
+        if (fBoundaries.Names.find(std::string_view(name, length)) == fBoundaries.Names.end())
             return false;
         if (fRealFolder.isEmpty())
-            fRealFolder = RealPathOf(fHostFolder);
+            fRealFolder = RealPathOf(fHostFolder.c_str());
         std::string child = fRealFolder.toStdString();
         if (child != "/")
             child += '/';
@@ -317,7 +343,7 @@ private:
         return fBoundaries.Paths.count(child) > 0;
     }
 
-    QByteArray fHostFolder;
+    const std::string& fHostFolder;
     QByteArray fRealFolder;
     const TBoundaries& fBoundaries;
     int fFd = -1;
@@ -325,20 +351,147 @@ private:
 
 bool IsAscii(const char* text, size_t length)
 {
-    for (size_t i = 0; i < length; ++i) {
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        quint64 word;
+        std::memcpy(&word, text + i, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < length; ++i) {
         if (static_cast<unsigned char>(text[i]) >= 0x80)
             return false;
     }
     return true;
 }
 
+// Whether the locale's file-name encoding is UTF-8 (with Qt 6 on Unix it always is).
+bool NamesAreUtf8()
+{
+    static const bool utf8 = QFile::encodeName(QString(QChar(0xE9))) == QByteArray("\xC3\xA9")
+        && QFile::decodeName(QByteArray("\xF0\x9F\x98\x80")) == QString::fromUcs4(U"\U0001F600");
+    return utf8;
+}
+
+// Whether UTF-8 encoding the text gives back exactly these bytes, without building the bytes.
+bool EncodesToUtf8(const QString& text, const char* raw, size_t length)
+{
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype count = text.size();
+    size_t at = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        char32_t c = units[i];
+        if (QChar::isSurrogate(c)) {
+            if (!QChar::isHighSurrogate(c) || i + 1 >= count
+                || !QChar::isLowSurrogate(units[i + 1]))
+                return false;
+            c = QChar::surrogateToUcs4(char16_t(c), units[++i]);
+        }
+        unsigned char bytes[4];
+        size_t size;
+        if (c < 0x80) {
+            bytes[0] = static_cast<unsigned char>(c);
+            size = 1;
+        } else if (c < 0x800) {
+            bytes[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+            bytes[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            size = 2;
+        } else if (c < 0x10000) {
+            bytes[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+            bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            size = 3;
+        } else {
+            bytes[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+            bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            bytes[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            size = 4;
+        }
+        if (at + size > length)
+            return false;
+        for (size_t b = 0; b < size; ++b) {
+            if (static_cast<unsigned char>(raw[at++]) != bytes[b])
+                return false;
+        }
+    }
+    return at == length;
+}
+
+// Well-formed UTF-8 decoded in one step; nothing for ill-formed bytes, a leading byte order
+// mark or a noncharacter, which are left to the locale's own decoder. What this returns is
+// what that decoder returns, and it encodes back to the same bytes.
+std::optional<QString> DecodePlainUtf8(const char* name, size_t length)
+{
+    QString text(qsizetype(length), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    const auto* in = reinterpret_cast<const unsigned char*>(name);
+    qsizetype count = 0;
+    for (size_t i = 0; i < length;) {
+        const unsigned char lead = in[i];
+        if (lead < 0x80) {
+            out[count++] = lead;
+            ++i;
+            continue;
+        }
+        char32_t c;
+        size_t size;
+        char32_t least;
+        if ((lead & 0xE0) == 0xC0) {
+            c = lead & 0x1F;
+            size = 2;
+            least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            c = lead & 0x0F;
+            size = 3;
+            least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            c = lead & 0x07;
+            size = 4;
+            least = 0x10000;
+        } else {
+            return std::nullopt;
+        }
+        if (i + size > length)
+            return std::nullopt;
+        for (size_t k = 1; k < size; ++k) {
+            const unsigned char next = in[i + k];
+            if ((next & 0xC0) != 0x80)
+                return std::nullopt;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (c < least || c > 0x10FFFF || QChar::isSurrogate(c) || QChar::isNonCharacter(c)
+            || (c == 0xFEFF && i == 0))
+            return std::nullopt;
+        if (QChar::requiresSurrogates(c)) {
+            out[count++] = QChar::highSurrogate(c);
+            out[count++] = QChar::lowSurrogate(c);
+        } else {
+            out[count++] = char16_t(c);
+        }
+        i += size;
+    }
+    text.truncate(count);
+    return text;
+}
+
 // The name as the program's text, or nothing when it would not come back to the same bytes
-// (a name not valid in the locale's encoding could not be acted on afterwards).
+// (a name not valid in the locale's encoding could not be acted on afterwards). ASCII names
+// read the same in every encoding the host can use.
 std::optional<QString> DecodeName(const char* name, size_t length)
 {
+    if (IsAscii(name, length))
+        return QString::fromLatin1(name, qsizetype(length));
+    const bool utf8 = NamesAreUtf8();
+    if (utf8) {
+        if (std::optional<QString> plain = DecodePlainUtf8(name, length))
+            return plain;
+    }
     const QByteArray raw = QByteArray::fromRawData(name, qsizetype(length));
     QString decoded = QFile::decodeName(raw);
-    if (!IsAscii(name, length) && QFile::encodeName(decoded) != raw)
+    const bool roundTrips
+        = utf8 ? EncodesToUtf8(decoded, name, length) : QFile::encodeName(decoded) == raw;
+    if (!roundTrips)
         return std::nullopt;
     return decoded;
 }
@@ -350,6 +503,17 @@ void FillFromStat(TFindData& data, const struct stat& info)
         data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     data.nFileSize = folder ? 0 : qint64(info.st_size);
     data.ftLastWriteTime = FileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+}
+
+// Attributes known from the listing alone.
+quint32 ListedAttributes(bool folder, const char* name)
+{
+    quint32 attributes = 0;
+    if (folder)
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (name[0] == '.')
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    return attributes;
 }
 
 struct TLocated {
@@ -368,25 +532,113 @@ std::optional<TLocated> Locate(const QString& windowsFolder)
 
 } // namespace
 
+// ---- Specifications -----------------------------------------------------------------------
+
+TWildcard::TWildcard(QStringView spec)
+    : fFolded(size_t(spec.size()), u'\0')
+{
+    for (qsizetype i = 0; i < spec.size(); ++i)
+        fFolded[size_t(i)] = FoldUnit(spec[i].unicode());
+    const std::u16string_view tail = std::u16string_view(fFolded).substr(fFolded.empty() ? 0 : 1);
+    if (fFolded == u"*" || fFolded == u"*.*")
+        fShape = TShape::Everything;
+    else if (!fFolded.empty() && fFolded[0] == u'*'
+        && tail.find_first_of(u"*?") == std::u16string_view::npos)
+        fShape = TShape::Suffix;
+    const auto isLiteral = [](char16_t c) { return c != u'*' && c != u'?'; };
+    if (!fFolded.empty() && isLiteral(fFolded.front()))
+        fFirst = fFolded.front();
+    // A last "." may be the dot a name without one is tried with: no test on the name's end.
+    if (!fFolded.empty() && isLiteral(fFolded.back()) && fFolded.back() != u'.')
+        fLast = fFolded.back();
+}
+
+bool TWildcard::Matches(QStringView name) const
+{
+    return MatchesUnits(reinterpret_cast<const char16_t*>(name.data()), name.size());
+}
+
+bool TWildcard::MatchesAscii(std::string_view name) const
+{
+    return MatchesUnits(name.data(), qsizetype(name.size()));
+}
+
+template <typename Unit> bool TWildcard::MatchesUnits(const Unit* units, qsizetype length) const
+{
+    if (fShape == TShape::Everything)
+        return true;
+    if (length > 0) {
+        if (fFirst && FoldUnit(units[0]) != fFirst)
+            return false;
+        if (fLast && FoldUnit(units[length - 1]) != fLast)
+            return false;
+    }
+    if (fShape == TShape::Suffix) {
+        return EndsWith(units, length, false)
+            || (fFolded.back() == u'.' && !HasDot(units, length) && EndsWith(units, length, true));
+    }
+    if (MatchFolded<false>(units, length, fFolded))
+        return true;
+    // A name without a dot is also tried as if it ended in one: "*." takes it.
+    return !HasDot(units, length) && MatchFolded<true>(units, length, fFolded);
+}
+
+// Whether the name (with a dot added when asked) ends with the text after the star.
+template <typename Unit>
+bool TWildcard::EndsWith(const Unit* units, qsizetype length, bool withTrailingDot) const
+{
+    const std::u16string_view literal = std::u16string_view(fFolded).substr(1);
+    const qsizetype total = length + (withTrailingDot ? 1 : 0);
+    if (total < qsizetype(literal.size()))
+        return false;
+    qsizetype n = total - 1;
+    for (qsizetype l = qsizetype(literal.size()) - 1; l >= 0; --l, --n) {
+        const char16_t unit = (withTrailingDot && n == length) ? u'.' : FoldUnit(units[n]);
+        if (unit != literal[size_t(l)])
+            return false;
+    }
+    return true;
+}
+
 bool MatchesWildcard(QStringView name, QStringView spec)
 {
-    return TCompiledSpec(spec).Matches(name);
+    return TWildcard(spec).Matches(name);
 }
 
 // ---- The listing --------------------------------------------------------------------------
 
+// Listing a folder makes no text and no allocation per entry: the names stay the host's bytes
+// in one buffer, and a small record per entry is what the sort moves. The find-data record of
+// an entry (its text name, attributes, size and time) is made when first asked for; a search
+// asks for the matches and the subfolders only.
 struct TFolderListing::Impl {
-    struct TEntry {
-        TFindData Data;
-        quint32 RawName = 0; // offset into RawNames
-        bool Folder = false;
-        bool Stated = false;
+    enum : quint8 {
+        kFolder = 1,
+        kAscii = 2,
+        kDescribed = 4, // Details holds its name and attributes
+        kStated = 8, // Details holds its size and time
+    };
+    struct TSlot {
+        // An ASCII name's first 8 bytes upper-cased, first byte highest, zeros after a shorter
+        // name: different keys order two ASCII names as AsciiNameLess does.
+        quint64 Key = 0;
+        quint32 Name = 0; // offset into RawNames
+        quint16 Length = 0; // bytes, without the ending zero
+        quint8 Flags = 0;
+        quint8 LastFolded = 0; // an ASCII name's last byte upper-cased
+        qint32 Early = -1; // index into Early, for the entries that need one while listing
     };
 
-    QByteArray HostFolder;
+    std::string HostFolder;
     std::string RawNames; // names as the host wrote them, each ended by a zero
-    std::vector<TEntry> Entries;
+    std::vector<TSlot> Slots;
+    // Made while listing for the few entries that need it then: a name that is not ASCII (its
+    // text orders and matches it) or an entry whose kind only a stat could tell.
+    std::vector<TFindData> Early;
+    // One per slot once any entry is described; empty until then.
+    std::vector<TFindData> Details;
     int Fd = -1;
+    std::shared_ptr<const TBoundaries> Boundaries;
 
     ~Impl() { Close(); }
 
@@ -404,23 +656,89 @@ struct TFolderListing::Impl {
         Close();
         HostFolder.clear();
         RawNames.clear();
-        Entries.clear();
+        Slots.clear();
+        Early.clear();
+        Details.clear();
         Boundaries.reset();
     }
 
-    // Lists hostFolder (opened from parentFd when one is given) and sorts the entries.
-    bool Fill(const QByteArray& hostFolder, std::shared_ptr<const TBoundaries> boundaries,
-        int parentFd, const char* nameInParent);
+    const char* RawName(const TSlot& slot) const { return RawNames.data() + slot.Name; }
 
-    std::shared_ptr<const TBoundaries> Boundaries;
+    // A walk makes and drops one listing per folder; the buffers of dropped ones serve the next
+    // listings of the same thread. Only a few, and only of ordinary size, are kept.
+    static constexpr size_t kPoolSize = 16;
+    static constexpr size_t kPooledEntries = 1024;
+
+    static std::vector<std::unique_ptr<Impl>>& Pool()
+    {
+        thread_local std::vector<std::unique_ptr<Impl>> pool;
+        return pool;
+    }
+
+    static std::unique_ptr<Impl> Take()
+    {
+        std::vector<std::unique_ptr<Impl>>& pool = Pool();
+        if (pool.empty())
+            return std::make_unique<Impl>();
+        std::unique_ptr<Impl> impl = std::move(pool.back());
+        pool.pop_back();
+        return impl;
+    }
+
+    static void Give(std::unique_ptr<Impl> impl)
+    {
+        impl->Clear();
+        std::vector<std::unique_ptr<Impl>>& pool = Pool();
+        if (pool.size() < kPoolSize && impl->Slots.capacity() <= kPooledEntries
+            && impl->Details.capacity() <= kPooledEntries
+            && impl->RawNames.capacity() <= kPooledEntries * 16)
+            pool.push_back(std::move(impl));
+    }
+
+    TNameUnits UnitsOf(const TSlot& slot) const
+    {
+        if (slot.Flags & kAscii)
+            return {RawName(slot), nullptr, slot.Length};
+        const QString& text = Early[size_t(slot.Early)].cFileName;
+        return {nullptr, reinterpret_cast<const char16_t*>(text.constData()), text.size()};
+    }
+
+    // Lists HostFolder (opened as nameInParent from parentFd when one is given) and sorts the
+    // entries.
+    bool Fill(
+        std::shared_ptr<const TBoundaries> boundaries, int parentFd, const char* nameInParent);
+
+    // The entry's find-data record with its name and attributes (size and time not yet asked).
+    TFindData& Describe(size_t index)
+    {
+        if (Details.empty())
+            Details.resize(Slots.size());
+        TSlot& slot = Slots[index];
+        TFindData& data = Details[index];
+        if (!(slot.Flags & kDescribed)) {
+            slot.Flags |= kDescribed;
+            if (slot.Early >= 0)
+                data = Early[size_t(slot.Early)];
+            else
+                data.dwFileAttributes = ListedAttributes(slot.Flags & kFolder, RawName(slot));
+            if (slot.Flags & kAscii)
+                data.cFileName = QString::fromLatin1(RawName(slot), slot.Length);
+        }
+        return data;
+    }
 };
 
 TFolderListing::TFolderListing()
-    : fImpl(std::make_unique<Impl>())
+    : fImpl(Impl::Take())
 {
 }
 
-TFolderListing::~TFolderListing() = default;
+TFolderListing::~TFolderListing()
+{
+    if (fImpl)
+        Impl::Give(std::move(fImpl));
+}
+
 TFolderListing::TFolderListing(TFolderListing&&) noexcept = default;
 TFolderListing& TFolderListing::operator=(TFolderListing&&) noexcept = default;
 
@@ -432,7 +750,8 @@ bool TFolderListing::Read(const QString& windowsFolder)
     const std::optional<TLocated> located = Locate(windowsFolder);
     if (!located)
         return false;
-    return fImpl->Fill(located->HostFolder, located->Boundaries, -1, nullptr);
+    fImpl->HostFolder.assign(located->HostFolder.constData(), size_t(located->HostFolder.size()));
+    return fImpl->Fill(located->Boundaries, -1, nullptr);
 }
 
 bool TFolderListing::ReadSubfolder(const TFolderListing& parent, int index)
@@ -444,56 +763,83 @@ bool TFolderListing::ReadSubfolder(const TFolderListing& parent, int index)
         || !parent.IsFolder(index))
         return false;
     const Impl& from = *parent.fImpl;
-    const char* raw = from.RawNames.data() + from.Entries[size_t(index)].RawName;
-    QByteArray hostFolder = from.HostFolder;
-    if (!hostFolder.endsWith('/'))
+    const Impl::TSlot& slot = from.Slots[size_t(index)];
+    const char* raw = from.RawName(slot);
+    std::string& hostFolder = fImpl->HostFolder;
+    hostFolder.assign(from.HostFolder);
+    if (hostFolder.empty() || hostFolder.back() != '/')
         hostFolder += '/';
-    hostFolder += raw;
-    return fImpl->Fill(hostFolder, from.Boundaries, from.Fd, raw);
+    hostFolder.append(raw, slot.Length);
+    return fImpl->Fill(from.Boundaries, from.Fd, raw);
 }
 
-bool TFolderListing::Impl::Fill(const QByteArray& hostFolder,
+bool TFolderListing::Impl::Fill(
     std::shared_ptr<const TBoundaries> boundaries, int parentFd, const char* nameInParent)
 {
-    Impl& impl = *this;
-    TFolderReader reader(hostFolder, *boundaries, parentFd, nameInParent);
-    if (!reader.IsOpen())
+    TFolderReader reader(HostFolder, *boundaries, parentFd, nameInParent);
+    if (!reader.IsOpen()) {
+        HostFolder.clear();
         return false;
+    }
     const bool complete = reader.ForEach(
+        [&](size_t bytes) {
+            // A record takes at least 24 bytes and holds its name: enough room for the block
+            // in one step, never a regrowth per entry.
+            Slots.reserve(Slots.size() + bytes / 24);
+            RawNames.reserve(RawNames.size() + bytes);
+        },
         [&](const char* name, size_t length, TChildKind kind, const struct stat* known) {
-            std::optional<QString> decoded = DecodeName(name, length);
-            if (!decoded)
-                return true;
-            Impl::TEntry entry;
-            entry.RawName = quint32(impl.RawNames.size());
-            impl.RawNames.append(name, length + 1);
-            entry.Folder = kind == TChildKind::Folder;
-            entry.Data.cFileName = std::move(*decoded);
-            if (entry.Folder)
-                entry.Data.dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
-            if (name[0] == '.')
-                entry.Data.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
-            if (known) {
-                FillFromStat(entry.Data, *known);
-                entry.Stated = true;
+            TSlot slot;
+            slot.Name = quint32(RawNames.size());
+            slot.Length = quint16(length);
+            const bool folder = kind == TChildKind::Folder;
+            if (folder)
+                slot.Flags |= kFolder;
+            const bool ascii = IsAscii(name, length);
+            if (ascii) {
+                slot.Flags |= kAscii;
+                slot.Key = AsciiSortKey(name, length);
+                if (length > 0)
+                    slot.LastFolded = quint8(FoldUnit(name[length - 1]));
             }
-            impl.Entries.push_back(std::move(entry));
+            if (!ascii || known) {
+                TFindData early;
+                if (!ascii) {
+                    std::optional<QString> decoded = DecodeName(name, length);
+                    if (!decoded)
+                        return true;
+                    early.cFileName = std::move(*decoded);
+                }
+                early.dwFileAttributes = ListedAttributes(folder, name);
+                if (known) {
+                    FillFromStat(early, *known);
+                    slot.Flags |= kStated;
+                }
+                slot.Early = qint32(Early.size());
+                Early.push_back(std::move(early));
+            }
+            RawNames.append(name, length + 1);
+            Slots.push_back(slot);
             return true;
         });
     if (!complete) {
-        impl.Clear();
+        Clear();
         return false;
     }
 
-    std::sort(
-        impl.Entries.begin(), impl.Entries.end(), [](const Impl::TEntry& a, const Impl::TEntry& b) {
-            return NameLess(a.Data.cFileName, b.Data.cFileName);
-        });
+    std::sort(Slots.begin(), Slots.end(), [this](const TSlot& a, const TSlot& b) {
+        if (a.Flags & b.Flags & kAscii) {
+            if (a.Key != b.Key)
+                return a.Key < b.Key;
+            return AsciiNameLess(
+                std::string_view(RawName(a), a.Length), std::string_view(RawName(b), b.Length));
+        }
+        return NameLess(UnitsOf(a), UnitsOf(b));
+    });
 
-    impl.HostFolder = hostFolder;
-    impl.Boundaries = std::move(boundaries);
+    Boundaries = std::move(boundaries);
     if (gOpenListings.fetch_add(1) < kMaxOpenListings) {
-        impl.Fd = reader.ReleaseFd();
+        Fd = reader.ReleaseFd();
     } else {
         gOpenListings.fetch_sub(1);
     }
@@ -502,64 +848,75 @@ bool TFolderListing::Impl::Fill(const QByteArray& hostFolder,
 
 int TFolderListing::Count() const
 {
-    return fImpl ? int(fImpl->Entries.size()) : 0;
+    return fImpl ? int(fImpl->Slots.size()) : 0;
 }
 
 const QString& TFolderListing::Name(int index) const
 {
-    return fImpl->Entries[size_t(index)].Data.cFileName;
+    return fImpl->Describe(size_t(index)).cFileName;
 }
 
 bool TFolderListing::IsFolder(int index) const
 {
-    return fImpl->Entries[size_t(index)].Folder;
+    return fImpl->Slots[size_t(index)].Flags & Impl::kFolder;
 }
 
 const TFindData& TFolderListing::Entry(int index)
 {
-    Impl::TEntry& entry = fImpl->Entries[size_t(index)];
-    if (!entry.Stated) {
-        entry.Stated = true;
-        const char* raw = fImpl->RawNames.data() + entry.RawName;
+    Impl& impl = *fImpl;
+    TFindData& data = impl.Describe(size_t(index));
+    Impl::TSlot& slot = impl.Slots[size_t(index)];
+    if (!(slot.Flags & Impl::kStated)) {
+        slot.Flags |= Impl::kStated;
+        const char* raw = impl.RawName(slot);
         struct stat info;
         int result;
-        if (fImpl->Fd >= 0) {
-            result = ::fstatat(fImpl->Fd, raw, &info, AT_SYMLINK_NOFOLLOW);
+        if (impl.Fd >= 0) {
+            result = ::fstatat(impl.Fd, raw, &info, AT_SYMLINK_NOFOLLOW);
         } else {
-            const QByteArray path = fImpl->HostFolder + (fImpl->HostFolder.endsWith('/') ? "" : "/")
-                + QByteArray(raw);
-            result = ::lstat(path.constData(), &info);
+            std::string path = impl.HostFolder;
+            if (path.empty() || path.back() != '/')
+                path += '/';
+            path += raw;
+            result = ::lstat(path.c_str(), &info);
         }
         // A vanished entry keeps size and time 0; its name and kind are still what was listed.
         if (result == 0)
-            FillFromStat(entry.Data, info);
+            FillFromStat(data, info);
     }
-    return entry.Data;
+    return data;
 }
 
 std::vector<int> TFolderListing::Matching(QStringView spec) const
 {
+    return Matching(TWildcard(spec));
+}
+
+std::vector<int> TFolderListing::Matching(const TWildcard& spec) const
+{
     std::vector<int> matches;
     if (!fImpl)
         return matches;
-    const TCompiledSpec compiled(spec);
-    // A literal first or last unit of the spec must be the name's own first or last unit (the
-    // last may also be the dot a name without one is tried with): a cheap test that turns most
-    // names away before the full match.
-    const auto isLiteral = [](char16_t c) { return c != u'*' && c != u'?'; };
-    const std::u16string& folded = compiled.Folded();
-    const char16_t first = !folded.empty() && isLiteral(folded.front()) ? folded.front() : 0;
-    const char16_t last = !folded.empty() && isLiteral(folded.back()) ? folded.back() : 0;
-    const auto& entries = fImpl->Entries;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const QString& name = entries[i].Data.cFileName;
-        if (name.isEmpty())
-            continue;
-        if (first && FoldUnit(name.front().unicode()) != first)
-            continue;
-        if (last && FoldUnit(name.back().unicode()) != last && last != u'.')
-            continue;
-        if (compiled.Matches(name))
+    const Impl& impl = *fImpl;
+    const bool everything = spec.fShape == TWildcard::TShape::Everything;
+    const char16_t first = spec.fFirst;
+    const char16_t last = spec.fLast;
+    const size_t count = impl.Slots.size();
+    const Impl::TSlot* listed = impl.Slots.data();
+    for (size_t i = 0; i < count; ++i) {
+        const Impl::TSlot& slot = listed[i];
+        bool hit;
+        if (slot.Flags & Impl::kAscii) {
+            // The first and last units tested here, on the bytes: most names end here.
+            if (!everything && slot.Length > 0
+                && ((first && char16_t(slot.Key >> 56) != first)
+                    || (last && char16_t(slot.LastFolded) != last)))
+                continue;
+            hit = spec.MatchesAscii(std::string_view(impl.RawName(slot), slot.Length));
+        } else {
+            hit = spec.Matches(impl.Early[size_t(slot.Early)].cFileName);
+        }
+        if (hit)
             matches.push_back(int(i));
     }
     return matches;
@@ -570,14 +927,16 @@ bool HasSubfolder(const QString& windowsFolder)
     const std::optional<TLocated> located = Locate(windowsFolder);
     if (!located)
         return false;
-    TFolderReader reader(located->HostFolder, *located->Boundaries);
+    const std::string hostFolder = located->HostFolder.toStdString();
+    TFolderReader reader(hostFolder, *located->Boundaries);
     if (!reader.IsOpen())
         return false;
     bool found = false;
-    reader.ForEach([&](const char* name, size_t length, TChildKind kind, const struct stat*) {
-        if (kind == TChildKind::Folder && DecodeName(name, length))
-            found = true;
-        return !found;
-    });
+    reader.ForEach([](size_t) {},
+        [&](const char* name, size_t length, TChildKind kind, const struct stat*) {
+            if (kind == TChildKind::Folder && DecodeName(name, length))
+                found = true;
+            return !found;
+        });
     return found;
 }

@@ -6,12 +6,38 @@
 #include <QStringView>
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // True when a name matches a file specification under the directory search's wildcard rules:
 // "*" any run, "?" one character, letter case ignored; a name without a dot also matches when
 // the name followed by a dot matches (so "*.*" takes every name and "*." the names without one).
 bool MatchesWildcard(QStringView name, QStringView spec);
+
+// A file specification prepared once (folded and sorted by shape) for matching many names, as a
+// search does in folder after folder. Matches exactly what MatchesWildcard matches.
+class TWildcard {
+public:
+    explicit TWildcard(QStringView spec);
+    bool Matches(QStringView name) const;
+
+private:
+    friend class TFolderListing;
+    enum class TShape : unsigned char { General, Everything, Suffix };
+
+    // The test on a name of ASCII bytes, without decoding it.
+    bool MatchesAscii(std::string_view name) const;
+    template <typename Unit> bool MatchesUnits(const Unit* units, qsizetype length) const;
+    template <typename Unit> bool EndsWith(const Unit* units, qsizetype length, bool dot) const;
+
+    std::u16string fFolded;
+    TShape fShape = TShape::General;
+    // The spec's first and last units when they are literal (not "*" or "?"), else 0: a name
+    // must begin and end with them, which turns most names away before the full match.
+    char16_t fFirst = 0;
+    char16_t fLast = 0;
+};
 
 // The entries of one folder, read once and sorted by name without regard to case, as an NTFS
 // volume returns them. Stands in for FindFirstFile/FindNextFile: a search step reads the folder
@@ -20,6 +46,9 @@ bool MatchesWildcard(QStringView name, QStringView spec);
 // Left out: "." and "..", names that contain a backslash (they have no Windows form), and
 // folders that lie on a pseudo, network or removable file system or are the root of another
 // mapped drive. Symbolic links are files (their own size and time), never followed.
+//
+// Names are kept as the host's bytes and turned into text only when asked for, so one listing
+// must not be read from two threads at once.
 class TFolderListing {
 public:
     TFolderListing();
@@ -47,6 +76,7 @@ public:
 
     // Indices of the entries whose names match the specification, in listing order.
     std::vector<int> Matching(QStringView spec) const;
+    std::vector<int> Matching(const TWildcard& spec) const;
 
 private:
     struct Impl;
