@@ -249,6 +249,11 @@ void TNorvikForm::CreateControls()
     pnlHint->setObjectName(QStringLiteral("pnlHint"));
     pnlHint->setAccessibleName(QStringLiteral("Status"));
     pnlHint->setMinimumWidth(1);
+    for (QLabel* panel : {pnlCount, pnlHint}) {
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setContentsMargins(2, 0, 2, 0);
+    }
     StatusBar1->addWidget(pnlCount);
     StatusBar1->addWidget(pnlHint, 1);
 
