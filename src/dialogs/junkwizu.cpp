@@ -424,8 +424,8 @@ QWidget* TTypeWiz::MakeRestrictions()
         box->installEventFilter(this);
         connect(box, &QLineEdit::textChanged, this, [this, box] { ebSizeChange(box); });
     }
-    cbDateType->setMinimumWidth(110);
-    cbSizeType->setMinimumWidth(110);
+    cbDateType->setMinimumWidth(130);
+    cbSizeType->setMinimumWidth(130);
 
     connect(ckRstDate, &QCheckBox::toggled, this, &TTypeWiz::ckRstDateClick);
     connect(dateOrAge, &QButtonGroup::idToggled, this, [this](int id, bool on) {
@@ -671,6 +671,8 @@ void TTypeWiz::FormDestroy()
 
 void TTypeWiz::Notebook1PageChanged()
 {
+    // A hint belongs to a control of the page that was left.
+    StatusBar1->clearMessage();
     UpdateButtons();
     switch (Notebook1->currentIndex()) {
     case wpDirectories:
