@@ -660,8 +660,13 @@ TEST_F(MainWindowTest, StopEndsTheRunAsStopped)
     ASSERT_EQ(window->VeryBusy(), 2);
     Rows().SelectRow(1);
     EXPECT_EQ(Rows().SelectedRow(), 0) << "the selection stays on the row being processed";
+    // A box changed during the run changes the box only; the flag follows once the run is over,
+    // so what is saved matches what the user sees.
+    window->lvJunk->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_TRUE(Rows().RowType(1).IsChecked());
     window->aCleanup->trigger(); // Stop
     ASSERT_TRUE(RunEnded());
+    EXPECT_FALSE(Rows().RowType(1).IsChecked());
     const QStringList log = ReadLines(DataFolder() + "Tidax.TEST.TXT");
     EXPECT_TRUE(log.contains(QStringLiteral("**** PROCESSING HALTED BY USER ****")));
     EXPECT_FALSE(log.contains(QStringLiteral("\"Next\" files would have been moved to holding "
