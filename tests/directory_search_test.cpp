@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -288,6 +290,110 @@ TEST(FolderListingTest, SubfolderReadFromItsParentListsWhatAFullReadLists)
     ASSERT_TRUE(QDir(swapped).removeRecursively());
     drives.MakeSymlink(QStringLiteral("C:\\Temp\\Swapped"), drives.HostFolder(u'C'));
     EXPECT_FALSE(child.ReadSubfolder(parent, IndexOf(parent, QStringLiteral("Swapped"))));
+}
+
+// ASCII names are ordered and matched on their bytes, other names on their text; both must give
+// one order and one set of matches, also where a non-ASCII character folds to an ASCII letter.
+TEST(FolderListingTest, AsciiAndOtherNamesShareOneOrderAndOneMatching)
+{
+    MappedDrives drives({'C'});
+    // In the order the listing must give: upper-cased UTF-16 units, exact units on a tie.
+    const QStringList ordered = {
+        QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abcdefg"),
+        QStringLiteral("abcdefgh"), QStringLiteral("B"), QStringLiteral("fileZ"),
+        QStringLiteral("file_"), // "_" (0x5F) after "Z" (0x5A)
+        QString::fromUtf8("file\xc3\xa9"), // é, upper-cased É (0xC9)
+        QString::fromUtf8("\xc4\xb1"), // dotless ı: upper-cased "I"
+        QStringLiteral("K"), QStringLiteral("k"),
+        QStringLiteral("Report-2020-a"), // the same first 8 units as the next, then A < B
+        QStringLiteral("report-2020-B"), QStringLiteral("Z"), QStringLiteral("~t"),
+        QString::fromUtf8("\xc3\xa9"),
+        QString::fromUtf8("\xc3\x89"
+                          "a"),
+        QString::fromUtf8("\xf0\x9f\x98\x80.tmp"), // two UTF-16 units
+    };
+    QStringList shuffled = ordered;
+    std::reverse(shuffled.begin(), shuffled.end());
+    for (const QString& name : shuffled)
+        drives.MakeFile(QStringLiteral("C:\\") + name, 1);
+
+    TFolderListing listing;
+    ASSERT_TRUE(listing.Read(QStringLiteral("C:")));
+    ASSERT_EQ(NamesOf(listing), ordered);
+
+    struct TCase {
+        const char* Spec;
+        QStringList Expected;
+    };
+    const TCase cases[] = {
+        {"I*", {QString::fromUtf8("\xc4\xb1")}},
+        {"\xc4\xb1*", {QString::fromUtf8("\xc4\xb1")}}, // a spec folding to ASCII "I*"
+        {"*\xc3\xa9", {QString::fromUtf8("file\xc3\xa9"), QString::fromUtf8("\xc3\xa9")}},
+        {"?",
+            {QStringLiteral("a"), QStringLiteral("B"), QString::fromUtf8("\xc4\xb1"),
+                QStringLiteral("K"), QStringLiteral("k"), QStringLiteral("Z"),
+                QString::fromUtf8("\xc3\xa9")}},
+        {"file?",
+            {QStringLiteral("fileZ"), QStringLiteral("file_"), QString::fromUtf8("file\xc3\xa9")}},
+        {"??.TMP", {QString::fromUtf8("\xf0\x9f\x98\x80.tmp")}},
+        {"?.tmp", {}},
+        {"REPORT-2020-?", {QStringLiteral("Report-2020-a"), QStringLiteral("report-2020-B")}},
+        {"*.", {ordered.mid(0, ordered.size() - 1)}},
+    };
+    for (const TCase& c : cases) {
+        const QString spec = QString::fromUtf8(c.Spec);
+        QStringList matched;
+        for (const int index : listing.Matching(spec))
+            matched.append(listing.Name(index));
+        EXPECT_EQ(matched, c.Expected) << c.Spec;
+        // The one-name test agrees with the listing's.
+        for (const QString& name : ordered)
+            EXPECT_EQ(MatchesWildcard(name, spec), c.Expected.contains(name))
+                << c.Spec << " on " << name.toStdString();
+    }
+}
+
+// A name is kept, as the text the locale decodes, exactly when that text encodes back to the
+// host's bytes; well-formed UTF-8 takes a shorter way there that must agree.
+TEST(FolderListingTest, KeepsExactlyTheNamesThatComeBackToTheirBytes)
+{
+    MappedDrives drives({'C'});
+    const QByteArray host = QFile::encodeName(drives.HostFolder(u'C'));
+    const QByteArray names[] = {
+        "caf\xc3\xa9.txt", // two-byte sequence
+        "\xe2\x82\xac"
+        "uro", // three bytes
+        "\xf0\x9f\x98\x80", // four bytes, a surrogate pair in UTF-16
+        "\xef\xbb\xbf"
+        "bom.txt", // begins with a byte order mark
+        "mid\xef\xbb\xbf"
+        "dle", // one inside
+        "non\xef\xbf\xbe", // the noncharacter U+FFFE
+        "over\xc0\xaf", // overlong "/"
+        "sur\xed\xa0\x80", // an encoded surrogate
+        "cut\xe2\x82", // sequence cut short
+        "high\xf4\x90\x80\x80", // above U+10FFFF
+    };
+    QStringList expected;
+    for (const QByteArray& raw : names) {
+        const int fd = ::creat((host + '/' + raw).constData(), 0644);
+        ASSERT_GE(fd, 0) << raw.toHex().toStdString();
+        ::close(fd);
+        const QString decoded = QFile::decodeName(raw);
+        if (QFile::encodeName(decoded) == raw)
+            expected.append(decoded);
+    }
+
+    TFolderListing listing;
+    ASSERT_TRUE(listing.Read(QStringLiteral("C:")));
+    QStringList listed = NamesOf(listing);
+    listed.sort();
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+    EXPECT_GE(expected.size(), 4); // at least the well-formed ones
+    // QDir cannot name the ill-formed ones to remove them.
+    for (const QByteArray& raw : names)
+        ::unlink((host + '/' + raw).constData());
 }
 
 TEST(FolderListingTest, MovedListingKeepsItsEntries)
