@@ -67,6 +67,7 @@ QIcon ToolIcon(const char* themeName, QStyle::StandardPixmap fallback)
 // No colours of its own: the pages follow the light or dark palette of the desktop.
 const char* const PageStyle = "h1 { font-size: x-large; }"
                               "h2 { font-size: large; margin-top: 14px; }"
+                              "h3 { font-size: medium; }"
                               "pre { margin-left: 16px; }"
                               "th, td { vertical-align: top; }";
 
@@ -92,6 +93,7 @@ THelpWindow::THelpWindow(QWidget* parent)
     tbHelp->setObjectName(QStringLiteral("tbHelp"));
     tbHelp->setOpenExternalLinks(true);
     tbHelp->document()->setDefaultStyleSheet(QLatin1String(PageStyle));
+    tbHelp->document()->setDocumentMargin(12);
     tbHelp->setAccessibleName(QStringLiteral("Help page"));
     setCentralWidget(tbHelp);
 
