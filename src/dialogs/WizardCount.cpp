@@ -87,11 +87,30 @@ QString CountListFileName(
     return QDir(folder).filePath(name);
 }
 
+namespace {
+
+// The list file goes beside the program only where the program is the user's own: a writable
+// folder outside the system's program folders. An installed program (root can write /usr/bin)
+// writes into the data folder instead.
+bool ProgramFolderIsUsersOwn(const QString& folder)
+{
+    static const QStringList systemFolders{QStringLiteral("/usr/"), QStringLiteral("/bin/"),
+                                           QStringLiteral("/sbin/"), QStringLiteral("/opt/"),
+                                           QStringLiteral("/snap/")};
+    const QString withSlash = QDir(folder).absolutePath() + u'/';
+    for (const QString& system : systemFolders)
+        if (withSlash.startsWith(system))
+            return false;
+    return QFileInfo(folder).isWritable();
+}
+
+} // namespace
+
 QString CountListFileName()
 {
     const QString exe = QCoreApplication::applicationFilePath();
-    return CountListFileName(
-        exe, QFileInfo(QFileInfo(exe).absolutePath()).isWritable(), DataFolder());
+    return CountListFileName(exe, ProgramFolderIsUsersOwn(QFileInfo(exe).absolutePath()),
+                             DataFolder());
 }
 
 // Everything the worker's handlers touch. The worker holds it through its handlers, so it lives
