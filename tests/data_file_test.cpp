@@ -284,3 +284,29 @@ TEST_F(DataFileTest, ExitWritesTheDataFileAndDropsTheRecoveryCopy)
 }
 
 } // namespace
+
+TEST_F(DataFileTest, DamagedDataFileIsKeptBeforeAnySaveCanReplaceIt)
+{
+    const TDataFiles files = Files();
+    QDir().mkpath(Folder());
+    const QByteArray full = Encoded(fSaved);
+    const QByteArray damaged = full.left(Encoded(fSaved.mid(0, 2)).size() + 20);
+    WriteFile(files.DataFilePath(), damaged);
+
+    const TStartTypes first = files.LoadAtStart({}, {});
+    const QString copy = files.DataFilePath() + QStringLiteral(".damaged");
+    EXPECT_TRUE(first.Error.contains(QStringLiteral("Tidax.DAT.damaged")))
+        << first.Error.toStdString();
+    EXPECT_EQ(ReadFile(copy), damaged);
+
+    // The exit save replaces the data file with the rows read; the copy still holds the rest.
+    files.SaveAtExit(first.Types);
+    EXPECT_EQ(ReadFile(copy), damaged);
+
+    // A second damaged start keeps its own copy instead of overwriting the first.
+    WriteFile(files.DataFilePath(), damaged.left(10));
+    const TStartTypes second = files.LoadAtStart({}, {});
+    EXPECT_EQ(ReadFile(copy), damaged);
+    EXPECT_EQ(ReadFile(copy + QStringLiteral(".1")), damaged.left(10));
+    EXPECT_FALSE(second.Error.isEmpty());
+}

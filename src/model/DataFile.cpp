@@ -105,6 +105,34 @@ QString TDataFiles::RecoveryFilePath() const
     return QDir(fFolder).filePath(DolName);
 }
 
+namespace {
+
+// A list file that could not be read to its end would be overwritten, with the records that
+// were not read, by the next save: keep a copy of it beside, under a name no save uses.
+QString KeepDamagedCopy(const QString& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString copy = path + QStringLiteral(".damaged")
+            + (attempt ? QStringLiteral(".%1").arg(attempt) : QString());
+        if (QFileInfo::exists(copy))
+            continue;
+        return QFile::copy(path, copy) ? copy : QString();
+    }
+    return {};
+}
+
+void NoteDamagedCopy(TStartTypes& result, const QString& path)
+{
+    if (result.Error.isEmpty() || !QFileInfo::exists(path))
+        return;
+    const QString copy = KeepDamagedCopy(path);
+    if (!copy.isEmpty())
+        result.Error += QStringLiteral("\r\n\r\nA copy of the file as it was is kept in \"%1\".")
+                            .arg(QDir::toNativeSeparators(copy));
+}
+
+} // namespace
+
 TStartTypes TDataFiles::LoadAtStart(
     const TAskRestore& askRestore, const TDefaultTypes& defaultTypes) const
 {
@@ -120,6 +148,7 @@ TStartTypes TDataFiles::LoadAtStart(
         result.Types = std::move(read.Types);
         result.Error = std::move(read.Error);
         result.Source = TTypesSource::RecoveryCopy;
+        NoteDamagedCopy(result, recovery);
         return result;
     }
 
@@ -128,6 +157,7 @@ TStartTypes TDataFiles::LoadAtStart(
         result.Types = std::move(read.Types);
         result.Error = std::move(read.Error);
         result.Source = TTypesSource::DataFile;
+        NoteDamagedCopy(result, DataFilePath());
         return result;
     }
 
