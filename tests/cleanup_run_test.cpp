@@ -3,6 +3,7 @@
 #include "common/allfuncs.h"
 #include "platform/RegistryExport.h"
 #include "support/MappedDrives.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -106,19 +107,6 @@ QStringList Masked(QStringList lines)
             line = m2.captured(1) + QStringLiteral("<time>");
     }
     return lines;
-}
-
-// Runs the main thread's event loop until the predicate holds or the bound passes.
-bool WaitFor(const std::function<bool()>& done, int milliseconds = 20000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
 }
 
 class CleanupRunTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "model/DefaultTypes.h"
 #include "model/Description.h"
 #include "platform/DriveFacts.h"
+#include "support/JunkFields.h"
 
 #include <QLocale>
 
@@ -45,33 +46,14 @@ protected:
 };
 
 // The fields of a type, with those of an enabled, unrestricted one as defaults.
-struct TTypeFields {
-    QString Name = QStringLiteral("Sample");
-    bool Checked = true;
-    qint32 Backtype = 0;
-    TDirList Dirs {{QStringLiteral("C:\\Temp"), 0}};
-    QStringList Deletes {QStringLiteral("*.tmp")};
-    QStringList Prots;
-    bool DateRestrict = false;
-    qint32 DateType = 0;
-    TDateTime Date1 = 0;
-    TDateTime Date2 = 0;
-    bool AgeRestrict = false;
-    qint32 AgeType = 0;
-    qint32 Age1 = 0;
-    qint32 Age2 = 0;
-    bool SizeRestrict = false;
-    qint32 SizeType = 0;
-    qint32 Size1 = 0;
-    qint32 Size2 = 0;
-    qint32 Unit = 0;
-
-    TJunkFileObj Build() const
+struct TTypeFields : TJunkFields {
+    TTypeFields()
     {
-        return TJunkFileObj(Name, Checked, Backtype, Dirs, Deletes, Prots, DateRestrict, DateType,
-            Date1, Date2, AgeRestrict, AgeType, Age1, Age2, SizeRestrict, SizeType, Size1, Size2,
-            Unit);
+        Name = QStringLiteral("Sample");
+        Dirs = {{QStringLiteral("C:\\Temp"), 0}};
+        Deletes = {QStringLiteral("*.tmp")};
     }
+    TJunkFileObj Build() const { return Make(); }
 };
 
 QString TextOf(const TTypeFields& fields)

@@ -211,8 +211,9 @@ TEST(JunkFileObjSetters, RejectOutOfRangeWithMessageAndKeepEveryField)
             c.set(fresh, good);
             EXPECT_EQ(c.get(fresh), good);
             for (const Case& other : cases) {
-                if (&other != &c)
+                if (&other != &c) {
                     EXPECT_EQ(other.get(fresh), 0) << other.message;
+                }
             }
         }
     }

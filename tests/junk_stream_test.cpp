@@ -1,5 +1,6 @@
 #include "model/norvikObjs.h"
 #include "platform/TidaxError.h"
+#include "support/JunkFields.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -37,35 +38,7 @@ TJunkFileObj Loaded(const QByteArray& bytes)
     return record;
 }
 
-// A record from the full constructor; every value can be set, in range or not.
-struct TRecordValues {
-    QString Name;
-    bool Checked = true;
-    qint32 Backtype = 0;
-    TDirList Dirs;
-    QStringList Deletes;
-    QStringList Prots;
-    bool DateRestrict = false;
-    qint32 DateType = 0;
-    TDateTime Date1 = 0;
-    TDateTime Date2 = 0;
-    bool AgeRestrict = false;
-    qint32 AgeType = 0;
-    qint32 Age1 = 0;
-    qint32 Age2 = 0;
-    bool SizeRestrict = false;
-    qint32 SizeType = 0;
-    qint32 Size1 = 0;
-    qint32 Size2 = 0;
-    qint32 Unit = 0;
-
-    TJunkFileObj Make() const
-    {
-        return TJunkFileObj(Name, Checked, Backtype, Dirs, Deletes, Prots, DateRestrict, DateType,
-            Date1, Date2, AgeRestrict, AgeType, Age1, Age2, SizeRestrict, SizeType, Size1, Size2,
-            Unit);
-    }
-};
+using TRecordValues = TJunkFields;
 
 void ExpectSameRecord(const TJunkFileObj& expected, const TJunkFileObj& actual)
 {

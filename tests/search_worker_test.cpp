@@ -3,6 +3,7 @@
 #include "model/norvikObjs.h"
 #include "platform/NamedEvent.h"
 #include "support/MappedDrives.h"
+#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -57,19 +58,6 @@ struct TSearchOptions {
     std::function<void(const QString& path)> DuringAction;
     std::function<void()> DuringReport;
 };
-
-// Runs the main thread's event loop until the predicate holds or the bound passes.
-bool WaitFor(const std::function<bool()>& done, int milliseconds = 20000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
 
 // Starts a search of TJ, waits on the event loop for its completion and for the worker's
 // deletion, and returns what the callbacks saw. A timeout is a test failure.
