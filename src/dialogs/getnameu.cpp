@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "common/ProgramFolder.h"
 #include "common/specialfolders.h"
+#include "dialogs/CleanEditText.h"
 #include "dialogs/SpecRules.h"
 #include "platform/DriveTable.h"
 
@@ -170,27 +171,18 @@ QString TNameForm::GetSpec() const
 
 void TNameForm::ebSpecChange()
 {
-    const QString text = ebSpec->text();
-    const QString cleaned = CleanSpecText(text);
-    if (cleaned != text) {
-        // Setting the text runs this handler again, with the clean text.
-        ebSpec->setText(cleaned);
-        ebSpec->setCursorPosition(int(cleaned.size()));
+    if (ReplaceWithCleanText(ebSpec, CleanSpecText))
         return;
-    }
+    const QString cleaned = ebSpec->text();
     lblStat->setText(SpecAdvice(cleaned));
     UpdateOk();
 }
 
 void TNameForm::ebNameChange()
 {
-    const QString text = ebName->text();
-    const QString cleaned = CleanNameText(text);
-    if (cleaned != text) {
-        ebName->setText(cleaned);
-        ebName->setCursorPosition(int(cleaned.size()));
+    if (ReplaceWithCleanText(ebName, CleanNameText))
         return;
-    }
+    const QString cleaned = ebName->text();
     lblStat->setText(NameAdvice(cleaned, NameIsFullPath(cleaned) && WindowsFileExists(cleaned)));
     UpdateOk();
 }

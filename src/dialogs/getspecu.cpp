@@ -1,6 +1,7 @@
 #include "dialogs/getspecu.h"
 
 #include "app/gui/FormPlacement.h"
+#include "dialogs/CleanEditText.h"
 #include "dialogs/SpecRules.h"
 
 #include <QFontMetrics>
@@ -93,14 +94,9 @@ QString TSpecForm::GetSpec() const
 
 void TSpecForm::ebSpecChange()
 {
-    const QString text = ebSpec->text();
-    const QString cleaned = CleanSpecText(text);
-    if (cleaned != text) {
-        // Setting the text runs this handler again, with the clean text.
-        ebSpec->setText(cleaned);
-        ebSpec->setCursorPosition(int(cleaned.size()));
+    if (ReplaceWithCleanText(ebSpec, CleanSpecText))
         return;
-    }
+    const QString cleaned = ebSpec->text();
     lblStat->setText(SpecAdvice(cleaned));
     btnOK->setEnabled(SpecAllowsOk(cleaned));
 }
