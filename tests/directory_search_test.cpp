@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -178,7 +180,8 @@ TEST(FolderListingTest, AnotherDrivesRootIsNotAFolderOfThisOne)
 
 TEST(FolderListingTest, PseudoFileSystemsAreNotFoldersOfTheRoot)
 {
-    const TMountPoint* proc = TMountTable::Host()->MountHolding("/proc");
+    const std::shared_ptr<const TMountTable> mounts = TMountTable::Host();
+    const TMountPoint* proc = mounts->MountHolding("/proc");
     if (!proc || proc->MountPoint != "/proc" || proc->Kind != TMountKind::Pseudo)
         GTEST_SKIP() << "no proc file system at /proc here";
     const TDriveTable previous = TDriveTable::Current();
@@ -285,11 +288,20 @@ TEST(FolderListingTest, SubfolderReadFromItsParentListsWhatAFullReadLists)
     EXPECT_EQ(child.Count(), 0);
     EXPECT_FALSE(child.ReadSubfolder(parent, parent.Count()));
 
-    // A folder swapped for a link after the listing is not entered.
+    // A folder swapped for a link after the listing is not entered, also by a parent that
+    // gave its descriptor back because too many listings were open.
+    std::vector<TFolderListing> holdingDescriptors(300);
+    for (TFolderListing& held : holdingDescriptors)
+        ASSERT_TRUE(held.Read(QStringLiteral("C:\\Temp")));
+    TFolderListing parentWithoutDescriptor;
+    ASSERT_TRUE(parentWithoutDescriptor.Read(QStringLiteral("C:\\Temp")));
     const QString swapped = drives.HostPath(QStringLiteral("C:\\Temp\\Swapped"));
     ASSERT_TRUE(QDir(swapped).removeRecursively());
     drives.MakeSymlink(QStringLiteral("C:\\Temp\\Swapped"), drives.HostFolder(u'C'));
-    EXPECT_FALSE(child.ReadSubfolder(parent, IndexOf(parent, QStringLiteral("Swapped"))));
+    for (const TFolderListing* from : {&parent, &parentWithoutDescriptor}) {
+        EXPECT_FALSE(child.ReadSubfolder(*from, IndexOf(*from, QStringLiteral("Swapped"))));
+        EXPECT_EQ(child.Count(), 0);
+    }
 }
 
 // ASCII names are ordered and matched on their bytes, other names on their text; both must give

@@ -15,11 +15,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -431,6 +435,56 @@ TEST(SearchWorker, ErrorEndsTheSearchSilentlyAndCompletionStillRuns)
         EXPECT_EQ(outcome->Dones, 1);
         EXPECT_FALSE(outcome->Stopped);
     }
+}
+
+TEST(SearchWorker, RemovingTheTitleHookWaitsForTheCallInProgress)
+{
+    MappedDrives drives({'C'});
+    drives.MakeFile(u"C:\\Temp\\a.tmp"_qs, 1);
+    const TJunkFileObj TJ = TypeOf({{u"C:\\Temp"_qs, 0}}, {u"*.tmp"_qs});
+
+    // The hook stands for a window's: once removed, the window may be gone.
+    struct THookState {
+        std::mutex Lock;
+        std::condition_variable Changed;
+        bool InHook = false;
+        bool Released = false;
+    };
+    auto state = std::make_shared<THookState>();
+    SetMainTitleHook([state](const QString&) {
+        std::unique_lock lock(state->Lock);
+        state->InHook = true;
+        state->Changed.notify_all();
+        state->Changed.wait_for(lock, std::chrono::seconds(20), [&] { return state->Released; });
+        state->InHook = false;
+    });
+    const TEventHandle stop = CreateNamedEvent(QString());
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    TJ.ActOnFiles([](const QString&, qint64) {}, {}, [done](TJunkDelThread*) { *done = true; },
+        stop, QString());
+    {
+        std::unique_lock lock(state->Lock);
+        ASSERT_TRUE(
+            state->Changed.wait_for(lock, std::chrono::seconds(20), [&] { return state->InHook; }));
+    }
+
+    std::atomic<bool> removerStarted {false};
+    bool inHookAfterRemoval = true;
+    std::thread remover([&] {
+        removerStarted = true;
+        SetMainTitleHook({});
+        std::lock_guard lock(state->Lock);
+        inHookAfterRemoval = state->InHook;
+    });
+    ASSERT_TRUE(WaitFor([&] { return removerStarted.load(); }));
+    {
+        std::lock_guard lock(state->Lock);
+        state->Released = true;
+        state->Changed.notify_all();
+    }
+    remover.join();
+    EXPECT_FALSE(inHookAfterRemoval);
+    EXPECT_TRUE(WaitFor([&] { return done->load(); }));
 }
 
 TEST(SearchWorker, ActOnFilesWithoutCompletionStartsNothing)

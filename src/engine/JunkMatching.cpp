@@ -46,8 +46,8 @@ template <typename T> bool PassesComparison(qint32 comparison, T value, T low, T
 bool PassesDate(const TJunkFileObj& TJ, TDateTime day)
 {
     const TDateTime d1 = TJ.DateData1();
-    // A stored bound may carry a time of day when it came from a data file; "exactly" means the
-    // same day then.
+    // Within a hundredth of a day: the bound is a whole day unless a data file gave it a time of
+    // day, and then no file day is "exactly" it.
     if (TJ.DateRestrictType() == 0)
         return std::fabs(day - d1) < 0.01;
     return PassesComparison(TJ.DateRestrictType(), day, d1, TJ.DateData2());

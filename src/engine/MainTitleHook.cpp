@@ -1,7 +1,7 @@
 #include "engine/MainTitleHook.h"
 
-#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -13,11 +13,9 @@ std::mutex& HookMutex()
     return mutex;
 }
 
-// Held by shared pointer so that a worker can run the hook outside the lock while the window
-// replaces or removes it.
-std::shared_ptr<const THook>& CurrentHook()
+THook& CurrentHook()
 {
-    static std::shared_ptr<const THook> hook;
+    static THook hook;
     return hook;
 }
 
@@ -25,18 +23,18 @@ std::shared_ptr<const THook>& CurrentHook()
 
 void SetMainTitleHook(std::function<void(const QString&)> hook)
 {
-    auto installed = hook ? std::make_shared<const THook>(std::move(hook)) : nullptr;
-    std::lock_guard lock(HookMutex());
-    CurrentHook() = std::move(installed);
+    THook previous;
+    {
+        // Held while a worker runs the hook: once this returns, the hook it replaced is neither
+        // running nor called again, so a window may go away right after removing its own.
+        std::lock_guard lock(HookMutex());
+        previous = std::exchange(CurrentHook(), std::move(hook));
+    }
 }
 
 void SetMainTitle(const QString& title)
 {
-    std::shared_ptr<const THook> hook;
-    {
-        std::lock_guard lock(HookMutex());
-        hook = CurrentHook();
-    }
-    if (hook)
-        (*hook)(title);
+    std::lock_guard lock(HookMutex());
+    if (const THook& hook = CurrentHook())
+        hook(title);
 }

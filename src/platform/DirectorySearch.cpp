@@ -230,7 +230,9 @@ std::shared_ptr<const TBoundaries> BuildBoundaries(
     boundaries->MountGeneration = generation;
     // A later mount at the same point hides the earlier one: the last kind counts.
     std::unordered_map<std::string, TMountKind> kinds;
-    for (const TMountPoint& mount : TMountTable::Host()->Mounts())
+    // Held for the loop: another thread may replace the host table meanwhile.
+    const std::shared_ptr<const TMountTable> mounts = TMountTable::Host();
+    for (const TMountPoint& mount : mounts->Mounts())
         kinds[mount.MountPoint.toStdString()] = mount.Kind;
     for (const auto& [point, kind] : kinds) {
         if (kind != TMountKind::Local)
@@ -272,8 +274,10 @@ public:
         constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
         // The name was a folder, not a link, when the parent was listed; a link put in its
         // place since must not lead the walk elsewhere.
-        fFd = parentFd >= 0 ? ::openat(parentFd, nameInParent, flags | O_NOFOLLOW)
-                            : ::open(hostFolder.c_str(), flags);
+        if (parentFd >= 0)
+            fFd = ::openat(parentFd, nameInParent, flags | O_NOFOLLOW);
+        else
+            fFd = ::open(hostFolder.c_str(), nameInParent ? flags | O_NOFOLLOW : flags);
     }
     ~TFolderReader()
     {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -59,7 +60,9 @@ public:
             return DRIVE_NO_ROOT_DIR;
         char real[PATH_MAX];
         const QByteArray path = ::realpath(folder->constData(), real) ? QByteArray(real) : *folder;
-        const TMountPoint* mount = TMountTable::Host()->MountHolding(path);
+        // The table is held while its entry is read: another thread may replace it meanwhile.
+        const std::shared_ptr<const TMountTable> mounts = TMountTable::Host();
+        const TMountPoint* mount = mounts->MountHolding(path);
         if (!mount)
             return DRIVE_FIXED;
         switch (mount->Kind) {
