@@ -78,6 +78,7 @@ TEST(DefaultTypesTable, AllFoldersFoundGivesThe32TypesInOrderWithTheirFolders)
     EXPECT_TRUE(Find(types, "Backup files")->Dirs().isEmpty());
 }
 
+// Every row of the table, literal for literal.
 TEST(DefaultTypesTable, ListsKeepTheirEntriesInOrderDuplicatesIncluded)
 {
     struct Case {
@@ -87,13 +88,36 @@ TEST(DefaultTypesTable, ListsKeepTheirEntriesInOrderDuplicatesIncluded)
     };
     const Case cases[] = {
         {"Backup files", {"*.bak", "*.old"}, {}},
+        {"Borland C++ temporary files", {"*.ilc", "*.ild", "*.ilf", "*.ils", "*.tds"}, {}},
+        {"Help temporary files", {"*.gid", "*.fts", "*.ftg"}, {}},
         {"Internet Explorer cache", {"*.*"}, {"index.dat"}},
         {"Lost cluster files", {"chklist.*", "*.chk", "file???._dd", "file????._dd"},
             {"chklist.dll"}},
+        {"Setup temporary files", {"mscreate.dir", "*.---"}, {}},
+        {"Temp folders", {"*.*"}, {}},
         {"Temporary files", {"*.tmp", "*.~*", "~*.*", "*.^*", "*.??$"},
             {"rcveak*.cp$", "~desktop.*"}},
+        {"Visual Studio temp files", {"*.bsc", "*.ilk", "*.pch"}, {}},
         {"Windows diagnostic files",
             {"bootlog.prv", "modemdet.txt", "suhdlg.dat", "system.1st", "*log.txt"}, {}},
+        {"WS_FTP temporary files", {"ws_ftp.log"}, {}},
+        {"Acronis True Image", {"afcdpsrv.log"}, {}},
+        {"flashinstall.log", {"flashinstall.log"}, {}},
+        {"Firefox - Lesezeichen Backups", {"*.json"}, {}},
+        {"Firefox - Browserverlauf",
+            {"places.sqlite-shm", "places.sqlite-wal", "urlclassifierkey3.txt"}, {}},
+        {"Dropbox", {"dropbox.exe.log"}, {}},
+        {"Flashplayer", {"*.sol"}, {}},
+        {"Samsung KIES", {"*.mlpb"}, {}},
+        {"VLC Media Player", {"vlc-qt.interface.ini"}, {}},
+        {"Windows - Cached GDI+ Fonts", {"gdipfontcachev1.dat"}, {}},
+        {"Windows - CBS Logs", {"cbspersist_*.cab"}, {}},
+        {"Windows - Crashdumps", {"*.dmp"}, {}},
+        {"Windows Backup", {"windowsbackup.etl"}, {}},
+        {"Windows Cached Fonts", {"fntcache.dat"}, {}},
+        {"Windows Fehlerberichte", {"*.wer", "*.resp"}, {}},
+        {"Windows Font Cache", {"fontcache*.dat", "fontcache-system.dat"}, {}},
+        {"Windows Icon-Zwischenspeicher", {"iconcache.db"}, {}},
         {"Windows Logdateien",
             {"setupact.log", "setuperr.log", "pfro.log", "windowsupdate.log", "reportingevents.log",
                 "netsetup.log", "wiatrace.log", "cbs.log", "windowsupdate.log", "edb.log",
@@ -103,15 +127,22 @@ TEST(DefaultTypesTable, ListsKeepTheirEntriesInOrderDuplicatesIncluded)
             {"energy-report.html", "energy-trace.etl", "energy-ntkl.etl", "energy-report-*.xml",
                 "engergy-report.latest.xml", "energy-report-*.xml"},
             {}},
+        {"Windows Remote Desktop Connection", {"default.rdp"}, {}},
+        {"Windows Suche Logdateien", {"mss.log", "msstmp.log", "mss*.log", "mssres*.jrs"}, {}},
         {"Windows Thumbnail Cache", {"thumbcache_*.db"}, {}},
     };
     const QList<TJunkFileObj> types = DefaultJunkTypes(false, kAllFolders);
-    for (const Case& c : cases) {
+    ASSERT_EQ(types.size(), qsizetype(std::size(cases)));
+    const QStringList withFolder {
+        "Internet Explorer cache", "Temp folders", "Windows diagnostic files"};
+    for (qsizetype i = 0; i < types.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.Name);
-        const TJunkFileObj* type = Find(types, c.Name);
-        ASSERT_NE(type, nullptr);
-        EXPECT_EQ(type->Deletes(), c.Deletes);
-        EXPECT_EQ(type->Prots(), c.Prots);
+        EXPECT_EQ(types[i].TypName(), c.Name);
+        EXPECT_EQ(types[i].Deletes(), c.Deletes);
+        EXPECT_EQ(types[i].Prots(), c.Prots);
+        // Every other row searches all local drives.
+        EXPECT_EQ(types[i].Dirs().isEmpty(), !withFolder.contains(c.Name));
     }
 }
 
@@ -217,8 +248,8 @@ TEST_F(DefaultTypesHostTest, TemporaryFolderAndWindowsDriveComeFromTheDriveTable
     const Case cases[] = {
         {"temporary folder on its own drive", {{u'C', "/"}, {u'T', tempParent}}, "",
             "T:\\" + tempName + "\\", "C:\\"},
-        {"temporary folder is the root of a drive, root of the host unmapped", {{u'T', tempDir}}, "",
-            "", ""},
+        {"temporary folder is the root of a drive, root of the host unmapped", {{u'T', tempDir}},
+            "", "", ""},
         {"temporary folder on no drive", {{u'T', tempDir + "/sub"}}, "", "", ""},
         {"no TMPDIR means /tmp", {{u'C', "/"}}, nullptr, "C:\\tmp\\", "C:\\"},
     };

@@ -78,20 +78,57 @@ QByteArray WithValue(int at, int end, const QByteArray& value)
     return DefaultRecord.left(at) + value + DefaultRecord.mid(end);
 }
 
-TEST(JunkStream, DefaultAndBackupRecordsMatchTheirKnownBytes)
+// Whole records against their known bytes: every field has its own place in the layout, so a
+// writer and a reader that agree on a wrong order are caught here, not by a round trip.
+TEST(JunkStream, KnownRecordsMatchTheirBytes)
 {
-    EXPECT_EQ(Saved(TJunkFileObj()).toHex(' '), DefaultRecord.toHex(' '));
-    EXPECT_EQ(DefaultRecord.size(), 51);
+    TRecordValues every;
+    every.Name = QStringLiteral("T");
+    every.Checked = false;
+    every.Backtype = 1;
+    every.Dirs = {{QStringLiteral("C:\\T"), 2}};
+    every.Deletes = {QStringLiteral("*.a")};
+    every.Prots = {QStringLiteral("k"), QStringLiteral("m")};
+    every.DateRestrict = true;
+    every.DateType = 3;
+    every.Date1 = 40913; // 5 January 2012
+    every.Date2 = 40940; // 1 February 2012
+    every.AgeType = 4;
+    every.Age1 = 1;
+    every.Age2 = 5;
+    every.SizeRestrict = true;
+    every.SizeType = 2;
+    every.Size1 = 300;
+    every.Size2 = -1;
+    every.Unit = 2;
 
-    const TJunkFileObj backup(QStringLiteral("Backup files"), true, 0, QString(),
-        QStringLiteral("*.bak\r\n*.old"), QString(), 0);
-    const QByteArray expected
-        = Hex("06 0C 42 61 63 6B 75 70 20 66 69 6C 65 73 09 02 00 02 00 02 02 06 05 2A 2E 62 61 6B "
-              "06 05 2A 2E 6F 6C 64 02 00 08 02 00 11 00 00 00 00 00 00 00 00 11 00 00 00 00 00 "
-              "00 00 00 08 02 00 02 00 02 00 08 02 00 02 00 02 00 02 00");
-    EXPECT_EQ(expected.size(), 74);
-    EXPECT_EQ(Saved(backup).toHex(' '), expected.toHex(' '));
-    ExpectSameRecord(backup, Loaded(expected));
+    struct TCase {
+        const char* Name;
+        TJunkFileObj Record;
+        QByteArray Bytes;
+        int Size;
+    };
+    const std::vector<TCase> cases = {
+        {"default constructor", TJunkFileObj(), DefaultRecord, 51},
+        {"Backup files",
+            TJunkFileObj(QStringLiteral("Backup files"), true, 0, QString(),
+                QStringLiteral("*.bak\r\n*.old"), QString(), 0),
+            Hex("06 0C 42 61 63 6B 75 70 20 66 69 6C 65 73 09 02 00 02 00 02 02 06 05 2A 2E 62 61 "
+                "6B 06 05 2A 2E 6F 6C 64 02 00 08 02 00 11 00 00 00 00 00 00 00 00 11 00 00 00 00 "
+                "00 00 00 00 08 02 00 02 00 02 00 08 02 00 02 00 02 00 02 00"),
+            74},
+        {"every field its own value", every.Make(),
+            Hex("06 01 54 08 02 01 02 01 06 04 43 3A 5C 54 02 02 02 01 06 03 2A 2E 61 02 02 06 01 "
+                "6B 06 01 6D 09 02 03 11 00 00 00 00 20 FA E3 40 11 00 00 00 00 80 FD E3 40 08 02 "
+                "04 02 01 02 05 09 02 02 03 2C 01 02 FF 02 02"),
+            69},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(c.Bytes.size(), c.Size);
+        EXPECT_EQ(Saved(c.Record).toHex(' '), c.Bytes.toHex(' '));
+        ExpectSameRecord(c.Record, Loaded(c.Bytes));
+    }
 }
 
 // Each value is written in its smallest form and read back unchanged.
