@@ -345,6 +345,25 @@ TEST(SearchWorker, RestrictionIsTestedBeforeProtection)
     EXPECT_EQ(outcome->Report->SizDel, 3000);
 }
 
+TEST(SearchWorker, SearchesTheTypeAsItWasWhenStarted)
+{
+    MappedDrives drives({'C'});
+    drives.MakeFile(u"C:\\Temp\\a.tmp"_qs, 1);
+    drives.MakeFile(u"C:\\Temp\\b.tmp"_qs, 2);
+    TJunkFileObj TJ = TypeOf({{u"C:\\Temp"_qs, 0}}, {u"*.tmp"_qs});
+    TSearchOptions options;
+    // The caller's type changes while the search runs: protect everything, take nothing.
+    options.DuringAction = [&TJ](const QString&) {
+        TJ.SetProts({u"*.*"_qs});
+        TJ.SetDeletes({});
+        TJ.SetDirs({});
+    };
+
+    const auto outcome = Search(TJ, options);
+
+    EXPECT_EQ(outcome->Actions, QStringList({u"C:\\Temp\\a.tmp 1"_qs, u"C:\\Temp\\b.tmp 2"_qs}));
+}
+
 TEST(SearchWorker, SearchFindingNothingReportsTheFoldersSearched)
 {
     MappedDrives drives({'C'});

@@ -20,8 +20,8 @@
 // must not block waiting for the worker.
 class TJunkDelThread : public QThread {
 public:
-    // Created suspended: start() runs the search below normal priority. The type and the stop
-    // event are not owned and must stay alive until vWhenDone has run.
+    // Created suspended: Start() runs the search below normal priority. The type is copied and
+    // the stop event shared, so the caller's may change or go away while the search runs.
     TJunkDelThread(const TJunkFileObj& vTJ, TJDoFilType vDoWhat, TJReptType vReport,
         TJDoneType vWhenDone, TEventHandle vStopEvent, const QString& vMyDir);
     ~TJunkDelThread() override;
@@ -41,7 +41,7 @@ public:
     QString fMyDir; // never searched, nor anything below it
     TJDoFilType fDoWhat;
     TJReptType fReport;
-    const TJunkFileObj& fTJ;
+    const TJunkFileObj fTJ; // the caller's type as it was when the search was started
     QString fTmp1; // full path of the file being handed to the action
     qint64 fTmpSiz = 0;
     TEventHandle fStopEvent;

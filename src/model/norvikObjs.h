@@ -27,8 +27,8 @@ using TDirList = QList<TDirEntry>;
 // Per-file action of a search: full path and size; runs on the worker thread.
 using TJDoFilType = std::function<void(const QString& S, qint64 fSize)>;
 // Report of a search: total size and the folder, matched, restricted and protected counts.
-using TJReptType = std::function<void(qint64 vSizDel, qint32 vNumDir, qint32 vNumDel,
-                                      qint32 vNumRes, qint32 vNumProt)>;
+using TJReptType = std::function<void(
+    qint64 vSizDel, qint32 vNumDir, qint32 vNumDel, qint32 vNumRes, qint32 vNumProt)>;
 // Completion of a search, on the main thread; the worker is deleted right after it returns.
 using TJDoneType = std::function<void(TJunkDelThread* Sender)>;
 
@@ -41,15 +41,14 @@ public:
     // The wizard's full constructor; normalises the bounds (dates lose their time of day,
     // between-bounds are put in order).
     TJunkFileObj(const QString& vName, bool vChecked, qint32 vBacktype, const TDirList& vDirs,
-                 const QStringList& vDeletes, const QStringList& vProts, bool vDateRestrict,
-                 qint32 vDateRestrictType, TDateTime vDateData1, TDateTime vDateData2,
-                 bool vAgeRestrict, qint32 vAgeRestrictType, qint32 vAgeData1, qint32 vAgeData2,
-                 bool vSizeRestrict, qint32 vSizeRestrictType, qint32 vSizeData1,
-                 qint32 vSizeData2, qint32 vSizeUnit);
+        const QStringList& vDeletes, const QStringList& vProts, bool vDateRestrict,
+        qint32 vDateRestrictType, TDateTime vDateData1, TDateTime vDateData2, bool vAgeRestrict,
+        qint32 vAgeRestrictType, qint32 vAgeData1, qint32 vAgeData2, bool vSizeRestrict,
+        qint32 vSizeRestrictType, qint32 vSizeData1, qint32 vSizeData2, qint32 vSizeUnit);
     // The defaults table's constructor: lists as CR LF separated lines; bit i of Onlies makes
     // folder i "Folder only".
     TJunkFileObj(const QString& vName, bool vChecked, qint32 vBacktype, const QString& vDirs,
-                 const QString& vDeletes, const QString& vProts, quint32 Onlies);
+        const QString& vDeletes, const QString& vProts, quint32 Onlies);
     // An exact deep copy.
     TJunkFileObj(const TJunkFileObj& TJ) = default;
     TJunkFileObj& operator=(const TJunkFileObj& TJ) = default;
@@ -105,10 +104,10 @@ public:
     // True when the file meets every restriction that is switched on.
     bool MatchRestrict(const TFindData& TD) const;
 
-    // Starts a search worker over this type; does nothing when WhenDone is empty. The type and
-    // the stop event must stay alive until WhenDone has run.
+    // Starts a search worker over this type; does nothing when WhenDone is empty. The worker
+    // searches a copy of the type and shares the stop event, so neither need outlive the call.
     void ActOnFiles(TJDoFilType DoWhat, TJReptType DoReport, TJDoneType WhenDone,
-                    TEventHandle vStopEvent, const QString& vMyDir) const;
+        TEventHandle vStopEvent, const QString& vMyDir) const;
 
 private:
     QString fName;
