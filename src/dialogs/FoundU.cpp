@@ -9,7 +9,29 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStringDecoder>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+namespace {
+
+// Every row as wide as the widest text, so the horizontal scrolling extent is the widest item's
+// whichever row the list measures for its uniform row size.
+class TWidestRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    int TextWidth = 0;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int own = option.fontMetrics.horizontalAdvance(index.data().toString());
+        size.setWidth(size.width() + qMax(0, TextWidth - own));
+        return size;
+    }
+};
+
+} // namespace
 
 QStringList ListFileLines(const QByteArray& bytes)
 {
@@ -74,6 +96,7 @@ TFoundForm::TFoundForm(QWidget* parent)
     ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ListBox1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     ListBox1->setUniformItemSizes(true);
+    ListBox1->setItemDelegate(new TWidestRowDelegate(ListBox1));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -107,12 +130,13 @@ void TFoundForm::SetData(const QString& fName, const QString& Capn)
             QStringLiteral("Cannot read file \"%1\". %2").arg(fName, file.errorString()));
     const QStringList lines = ListFileLines(bytes);
 
-    ListBox1->clear();
-    ListBox1->addItems(lines);
     const QFontMetrics metrics(ListBox1->font());
     fExtent = 0;
     for (const QString& line : lines)
         fExtent = qMax(fExtent, metrics.horizontalAdvance(line));
+    ListBox1->clear();
+    static_cast<TWidestRowDelegate*>(ListBox1->itemDelegate())->TextWidth = fExtent;
+    ListBox1->addItems(lines);
     setWindowTitle(QStringLiteral("Files for \"%1\"").arg(Capn));
 }
 

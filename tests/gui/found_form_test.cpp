@@ -62,21 +62,35 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_F(FoundFormTest, LongItemsGetAHorizontalScrollBar)
+TEST_F(FoundFormTest, LongItemsGetAHorizontalScrollBarWhereverTheyStand)
 {
     const QString longPath = QStringLiteral("C:\\") + QString(30, u'x') + QStringLiteral("\\")
         + QString(60, u'y') + QStringLiteral(".tmp");
-    TFoundForm viewer;
-    viewer.SetData(Write(("C:\\short.tmp\r\n" + longPath + "\r\n").toLocal8Bit()),
-        QStringLiteral("Temp files"));
-    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Files for \"Temp files\""));
-    ASSERT_EQ(viewer.ListBox1->count(), 2);
-    EXPECT_EQ(viewer.ListBox1->item(1)->text(), longPath);
-    EXPECT_EQ(viewer.HorizontalExtent(),
-        QFontMetrics(viewer.ListBox1->font()).horizontalAdvance(longPath));
-    viewer.show();
-    EXPECT_GT(viewer.HorizontalExtent(), viewer.ListBox1->viewport()->width());
-    EXPECT_GT(viewer.ListBox1->horizontalScrollBar()->maximum(), 0);
+    const QString shortPath = QStringLiteral("C:\\short.tmp");
+    // The scrolling extent is the widest item's, not the first's or the last's.
+    const struct {
+        const char* name;
+        QStringList lines;
+    } cases[] = {
+        {"long item last", {shortPath, longPath}},
+        {"long item first", {longPath, shortPath}},
+        {"long item among short ones", {shortPath, longPath, shortPath}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFoundForm viewer;
+        viewer.SetData(Write((c.lines.join(QStringLiteral("\r\n")) + "\r\n").toLocal8Bit()),
+            QStringLiteral("Temp files"));
+        EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Files for \"Temp files\""));
+        ASSERT_EQ(viewer.ListBox1->count(), c.lines.size());
+        EXPECT_EQ(viewer.ListBox1->item(c.lines.indexOf(longPath))->text(), longPath);
+        EXPECT_EQ(viewer.HorizontalExtent(),
+            QFontMetrics(viewer.ListBox1->font()).horizontalAdvance(longPath));
+        viewer.show();
+        EXPECT_GT(viewer.HorizontalExtent(), viewer.ListBox1->viewport()->width());
+        EXPECT_GE(viewer.ListBox1->horizontalScrollBar()->maximum(),
+            viewer.HorizontalExtent() - viewer.ListBox1->viewport()->width());
+    }
 }
 
 TEST_F(FoundFormTest, EmptyFileAndMissingFile)
