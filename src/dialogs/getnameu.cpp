@@ -35,14 +35,14 @@ bool TypesRefused(QEvent* event, bool (*refused)(QChar))
 }
 
 // A file, not a folder, at a Windows path; a path on no mapped drive does not exist. A symbolic
-// link counts as the file it is, whether or not its target exists.
+// link is a file, whatever its target, as the directory search reports it.
 bool WindowsFileExists(const QString& path)
 {
     const std::optional<QString> host = TDriveTable::Current().HostPathFor(path);
     if (!host)
         return false;
     const QFileInfo info(*host);
-    return info.isFile() || (info.isSymLink() && !info.isDir());
+    return info.isSymLink() || info.isFile();
 }
 
 } // namespace

@@ -106,6 +106,9 @@ void Describe(QTreeWidgetItem* node)
 
 QToolButton* ActionButton(QAction* action, QWidget* parent, const QString& name)
 {
+    // A tool button shows the icon text, which drops the ampersand of the caption: keep it, so
+    // the button keeps its access key (Alt+A, Alt+N, Alt+L, Alt+G).
+    action->setIconText(action->text());
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setDefaultAction(action);
@@ -151,6 +154,7 @@ TNewPickForm::TNewPickForm(QWidget* parent)
     pnlFullPath = new QLabel(this);
     pnlFullPath->setObjectName(QStringLiteral("pnlFullPath"));
     pnlFullPath->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    pnlFullPath->setMargin(2);
     pnlFullPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A long path must not widen the window: it is cut at the right instead.
     pnlFullPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -377,10 +381,13 @@ void TNewPickForm::tvDirSelExpanding(QTreeWidgetItem* node)
         Describe(child);
         children.append(child);
     }
-    if (children.isEmpty())
+    if (children.isEmpty()) {
         SetHasSubfolders(node, false);
-    else
+        // "NO subfolders" and "ALL subfolders" depend on the flag just cleared.
+        aAllSubsUpdate();
+    } else {
         node->addChildren(children);
+    }
 }
 
 void TNewPickForm::ExpandNode(QTreeWidgetItem* node)

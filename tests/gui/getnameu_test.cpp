@@ -25,7 +25,7 @@ namespace {
 const QString Section = QStringLiteral("NameForm Settings");
 const QString Key = QStringLiteral("InitialDir");
 
-// C:\boot.ini and C:\Temp\a.tmp exist; C:\Temp is a folder.
+// C:\boot.ini and C:\Temp\a.tmp exist; C:\Temp is a folder, C:\TempLink a link to it.
 class NameFormTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -34,6 +34,8 @@ protected:
         QFile::remove(SettingsFilePath());
         drives.MakeFile(QStringLiteral("C:\\boot.ini"), 10);
         drives.MakeFile(QStringLiteral("C:\\Temp\\a.tmp"), 10);
+        drives.MakeSymlink(
+            QStringLiteral("C:\\TempLink"), drives.HostPath(QStringLiteral("C:\\Temp")));
     }
     void TearDown() override { QFile::remove(SettingsFilePath()); }
 
@@ -61,6 +63,7 @@ TEST_F(NameFormTest, FullPathAdviceAndOk)
         {"c:\\BOOT.INI", "File does not exist", true}, // host names keep their case
         {"C:\\none.txt", "File does not exist", true},
         {"C:\\Temp", "File does not exist", true}, // a folder is not a file
+        {"C:\\TempLink", "File exists", true}, // a link is a file entry, whatever its target
         {"E:\\boot.ini", "File does not exist", true}, // no such drive
         {"boot.ini", "Enter full path", false},
         {"\\\\server\\share\\a.txt", "Enter full path", false},

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ const TAncestorCase AncestorCases[] = {
     {"all becomes some when a folder goes off", scAll, false, true, false, false, scSome},
     {"all becomes none when every child is off", scAll, false, true, false, true, scNone},
     {"listed becomes some when a folder goes off", scListed, false, true, true, false, scSome},
+    {"listed becomes none when every child is off", scListed, false, true, false, true, scNone},
     {"listed stays listed when a folder goes on", scListed, true, false, false, false, scListed},
     {"none stays none when a folder goes off", scNone, false, true, true, true, scNone},
     {"none becomes listed when every child is on", scNone, true, false, true, false, scListed},
@@ -184,11 +186,17 @@ TEST_F(PickerTest, ExpandingReadsFoldersOnceSortedWithoutCaseAndDotFoldersInclud
     form->ExpandNode(c);
     EXPECT_EQ(form->FindNode(QStringLiteral("C:\\Zeta")), nullptr);
 
-    // A folder whose subfolders vanished before it was opened loses its expand button.
+    // A folder whose subfolders vanished before it was opened loses its expand button, and the
+    // commands that need subfolders follow at once.
     ASSERT_TRUE(QDir(drives.HostPath(QStringLiteral("C:\\beta\\x"))).removeRecursively());
-    QTreeWidgetItem* beta = Open(QStringLiteral("C:\\beta"));
+    QTreeWidgetItem* beta = Node(QStringLiteral("C:\\beta"));
+    Select(beta);
+    EXPECT_TRUE(form->aNoSubs->isEnabled());
+    form->tvDirSel->expandItem(beta);
     EXPECT_EQ(beta->childCount(), 0);
     EXPECT_FALSE(TNewPickForm::HasSubfoldersFlag(beta));
+    EXPECT_FALSE(form->aNoSubs->isEnabled());
+    EXPECT_FALSE(form->aAllSubs->isEnabled());
 }
 
 TEST_F(PickerTest, MarksAndChoicesUpdateTheAncestors)
@@ -368,6 +376,21 @@ TEST_F(PickerTest, CommandsAreEnabledBySelection)
         EXPECT_EQ(form->aNoSubs->isEnabled(), c.No) << c.Name;
         EXPECT_EQ(form->aExistSubs->isEnabled(), c.Listed) << c.Name;
     }
+}
+
+TEST_F(PickerTest, ButtonsKeepTheAccessKeysOfTheirCaptions)
+{
+    const std::pair<const char*, const char*> cases[] = {{"btnInclude", "Alt+A"},
+        {"btnExclude", "Alt+N"}, {"btnListed", "Alt+L"}, {"btnLegend", "Alt+G"}};
+    // Enabling and checking the actions refreshes the buttons from them: the keys must stay.
+    Select(nullptr);
+    form->aLegend->trigger();
+    for (const auto& [name, keys] : cases) {
+        const auto* button = form->findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->shortcut(), QKeySequence(QString::fromLatin1(keys))) << name;
+    }
+    EXPECT_EQ(form->aFolder->shortcut(), QKeySequence(QStringLiteral("Alt+F")));
 }
 
 TEST_F(PickerTest, KeyboardAndMouse)
