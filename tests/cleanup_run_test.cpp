@@ -446,6 +446,24 @@ TEST_F(CleanupRunTest, SummaryTexts)
     }
 }
 
+TEST(CleanupRunLogTimes, LongDateTwoSpacesAndTwelveHourClock)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDate date(2012, 9, 9);
+    const struct {
+        QTime Time;
+        const char* Text;
+    } cases[] = {
+        {QTime(15, 4, 5), "Sunday, September 9, 2012  03:04:05 pm"},
+        {QTime(0, 0, 0), "Sunday, September 9, 2012  12:00:00 am"},
+        {QTime(12, 30, 59), "Sunday, September 9, 2012  12:30:59 pm"},
+        {QTime(11, 59, 59), "Sunday, September 9, 2012  11:59:59 am"},
+        {QTime(9, 5, 7), "Sunday, September 9, 2012  09:05:07 am"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TCleanupRun::LogDateTime(QDateTime(date, c.Time)), QString::fromLatin1(c.Text));
+}
+
 TEST(CleanupRunStatistics, LineOfOneDrive)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

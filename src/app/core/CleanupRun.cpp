@@ -18,26 +18,6 @@ const QString kStars(60, u'*');
 const QString kDashes(60, u'-');
 const QString kHoldingFolder = QStringLiteral("\\Tidax$$$.$$$");
 
-// "03:04:05 pm": hours on the 12-hour clock with two digits, then am or pm in lower case.
-QString TwelveHourTime(const QTime& time)
-{
-    int hour = time.hour() % 12;
-    if (hour == 0)
-        hour = 12;
-    return QStringLiteral("%1:%2:%3 %4")
-        .arg(hour, 2, 10, QLatin1Char('0'))
-        .arg(time.minute(), 2, 10, QLatin1Char('0'))
-        .arg(time.second(), 2, 10, QLatin1Char('0'))
-        .arg(time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
-}
-
-// The user's long date format, two spaces, the 12-hour time.
-QString LongDateAndTime(const QDateTime& now)
-{
-    return QLocale().toString(now.date(), QLocale::LongFormat) + QStringLiteral("  ")
-        + TwelveHourTime(now.time());
-}
-
 // An integer with at least two digits, zero-padded, as printf's "%.02d" writes it.
 QString TwoDigits(qint64 value)
 {
@@ -114,7 +94,7 @@ bool TCleanupRun::Start(bool testMode, QString* error)
     fStopEvent->Reset();
     fLog.TryWriteLines({kStars,
         (testMode ? QStringLiteral("Tidax 2013 TEST Log - ") : QStringLiteral("Tidax 2013 Log - "))
-            + LongDateAndTime(QDateTime::currentDateTime()),
+            + LogDateTime(QDateTime::currentDateTime()),
         kStars});
     CleanSum = NonPermSum = CleanErr = 0;
     CleanSize = 0;
@@ -189,7 +169,7 @@ void TCleanupRun::Finish(bool stopped)
     fRecFiles.clear();
     fRecFilesPtr = 0;
 
-    const QString time = TwelveHourTime(QTime::currentTime());
+    const QString time = LogTime(QTime::currentTime());
     QStringList closing {kStars};
     bool binWarning = false;
     if (TestMode) {
@@ -396,6 +376,24 @@ void TCleanupRun::TestOneFile(const QString& S, qint64 fSize)
     CountOne(fSize, CleanMethod == 2);
     if (CleanMethod == 0)
         fAbi.AddBinReq(S, fSize);
+}
+
+QString TCleanupRun::LogTime(const QTime& time)
+{
+    int hour = time.hour() % 12;
+    if (hour == 0)
+        hour = 12;
+    return QStringLiteral("%1:%2:%3 %4")
+        .arg(hour, 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(time.second(), 2, 10, QLatin1Char('0'))
+        .arg(time.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
+}
+
+QString TCleanupRun::LogDateTime(const QDateTime& now)
+{
+    return QLocale().toString(now.date(), QLocale::LongFormat) + QStringLiteral("  ")
+        + LogTime(now.time());
 }
 
 QString TCleanupRun::StatisticsLine(int drive, const OneBinInfo& info)

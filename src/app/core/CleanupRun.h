@@ -5,6 +5,7 @@
 #include "model/norvikObjs.h"
 #include "platform/TextCompare.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -93,6 +94,11 @@ public:
     void FlushRecycle();
     void MoveOne(const QString& S, qint64 fSize);
     void DeleteOne(const QString& S, qint64 fSize);
+
+    // The date and time of a log's header: the user's long date, two spaces, the 12-hour time.
+    static QString LogDateTime(const QDateTime& now);
+    // "03:04:05 pm": hours on the 12-hour clock with two digits, am or pm in lower case.
+    static QString LogTime(const QTime& time);
 
     // One line of the test log's Recycle Bin statistics for drive index 0 (A) to 25 (Z).
     static QString StatisticsLine(int drive, const OneBinInfo& info);
