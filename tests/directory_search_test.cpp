@@ -69,6 +69,9 @@ TEST(WildcardTest, MatchesTheDirectorySearchRules)
         {"many stars do not blow up", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab",
             "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*c", false},
         {"empty spec", "a", "", false},
+        // A folder in a specification would search another folder under this folder's name.
+        {"a separator in the spec matches no name", "x.tmp", "Temp\\*.tmp", false},
+        {"a star does not cross a separator", "x.tmp", "*\\*.tmp", false},
     };
     for (const TWildcardCase& c : cases) {
         EXPECT_EQ(
