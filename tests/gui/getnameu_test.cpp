@@ -185,8 +185,12 @@ TEST_F(NameFormTest, InitialFolderIsReadAndWrittenBack)
     ini.WriteString(Section, Key, QStringLiteral("C:\\Temp\\"));
     {
         TNameForm form;
+        form.move(30, 40);
     }
     EXPECT_EQ(ini.ReadString(Section, Key, QString()), QStringLiteral("C:\\Temp"));
+    // The same section holds the position, without the size.
+    EXPECT_EQ(ini.ReadInteger(Section, QStringLiteral("Left"), 0), 30);
+    EXPECT_EQ(ini.ReadInteger(Section, QStringLiteral("Right"), -1), -1);
 }
 
 } // namespace

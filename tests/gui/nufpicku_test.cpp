@@ -1,3 +1,5 @@
+#include "common/IniFile.h"
+#include "common/specialfolders.h"
 #include "dialogs/PickerRules.h"
 #include "dialogs/legendu.h"
 #include "dialogs/nufpicku.h"
@@ -444,6 +446,25 @@ TEST_F(PickerTest, KeyboardAndMouse)
     EXPECT_EQ(form->Selected(), nullptr);
     EXPECT_EQ(form->pnlFullPath->text(), QString());
     EXPECT_FALSE(form->aExistSubs->isEnabled());
+}
+
+TEST_F(PickerTest, PlacementKeepsThePickerSizeButOnlyTheLegendPosition)
+{
+    ASSERT_TRUE(EnsureDataFolder());
+    form->setGeometry(40, 50, 500, 420);
+    form->MyLegend->move(70, 80);
+    form.reset();
+    const TIniFile ini(SettingsFilePath());
+    EXPECT_EQ(
+        ini.ReadInteger(QStringLiteral("NewPickForm Settings"), QStringLiteral("Right"), 0), 540);
+    EXPECT_EQ(
+        ini.ReadInteger(QStringLiteral("LegendForm Settings"), QStringLiteral("Left"), 0), 70);
+    EXPECT_EQ(
+        ini.ReadInteger(QStringLiteral("LegendForm Settings"), QStringLiteral("Right"), -1), -1);
+
+    form = std::make_unique<TNewPickForm>();
+    EXPECT_EQ(form->geometry(), QRect(40, 50, 500, 420));
+    EXPECT_EQ(form->MyLegend->pos(), QPoint(70, 80));
 }
 
 TEST_F(PickerTest, LegendShowsFiveEntriesAndHidesOnOk)
