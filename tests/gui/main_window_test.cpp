@@ -225,7 +225,9 @@ TEST_F(MainWindowTest, StartOffersTheRecoveryCopyAndReportsAReadError)
         if (restore) {
             EXPECT_EQ(Names(), QStringList({"Recovered+"}));
             ASSERT_EQ(Messages.size(), 2);
-            EXPECT_EQ(Messages[1].Text, QStringLiteral("Stream read error"));
+            // The read error, then where the unread file was kept.
+            EXPECT_TRUE(Messages[1].Text.startsWith(QStringLiteral("Stream read error\r\n\r\n")));
+            EXPECT_TRUE(Messages[1].Text.contains(QStringLiteral("Tidax.D$$.damaged")));
             EXPECT_EQ(Messages[1].Icon, TMessage::Error);
         } else {
             EXPECT_EQ(Names(), QStringList({"Saved+"}));
