@@ -1,7 +1,8 @@
-#include "app/gui/QuitSignals.h"
 #include "app/core/ProgramArguments.h"
 #include "app/gui/HelpWindow.h"
+#include "app/gui/QuitSignals.h"
 #include "app/gui/mainu.h"
+#include "common/ApplicationTitle.h"
 #include "common/VersionRecord.h"
 
 #include <QApplication>
@@ -33,14 +34,15 @@ int main(int argc, char* argv[])
     if (!DisplayAvailable()) {
         std::fputs("tidax: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY "
                    "is set); start it in a desktop session or use tidax-cli\n",
-                   stderr);
+            stderr);
         return 1;
     }
     // Referenced here so the linker keeps the version record in the executable.
     (void)OwnVersionRecord();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tidax 2013"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tidax 2013"));
+    // Our own title, not Qt's display name: that one would be appended to every window title.
+    TApplicationTitle::Set(QStringLiteral("Tidax 2013"));
     QApplication::setApplicationVersion(OwnVersionText());
     // Ties the windows to the installed desktop entry (its icon and name in the task bar).
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tidax.Tidax2013"));

@@ -1,5 +1,6 @@
 #include "dialogs/AboutBox.h"
 
+#include "common/ApplicationTitle.h"
 #include "common/allfuncs.h"
 
 #include <QCoreApplication>
@@ -154,14 +155,14 @@ void TAboutForm::FormCreate(const TProgramVersion& vVersion)
 {
     setWindowTitle(QStringLiteral("About Tidax 2013 (x64)"));
     // From here on, message dialogs titled with the application title show the short name.
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tidax 2013"));
+    TApplicationTitle::Set(QStringLiteral("Tidax 2013"));
     img1->setPixmap(LogoPixmap(devicePixelRatioF()));
     if (vVersion.PreRelease) {
         QPalette versionPalette = lblVersion->palette();
         versionPalette.setColor(QPalette::WindowText, Qt::red);
         lblVersion->setPalette(versionPalette);
     }
-    lblVersion->setText(AboutVersionLine(QGuiApplication::applicationDisplayName(), vVersion));
+    lblVersion->setText(AboutVersionLine(TApplicationTitle::Text(), vVersion));
     lblCopyright->setText(QStringLiteral("Copyright \u00A9 2026 the Tidax 2013 developers"));
 }
 

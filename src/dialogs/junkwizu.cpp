@@ -672,7 +672,7 @@ void TTypeWiz::FormDestroy()
 void TTypeWiz::Notebook1PageChanged()
 {
     // A hint belongs to a control of the page that was left.
-    StatusBar1->clearMessage();
+    ShowHint(this, QString());
     UpdateButtons();
     switch (Notebook1->currentIndex()) {
     case wpDirectories:
@@ -1208,12 +1208,20 @@ void TTypeWiz::pnlMainMouseMove(QWidget* panel, const QPoint& pos)
             found = child;
     }
     if (!found) {
-        StatusBar1->clearMessage();
+        ShowHint(panel, QString());
         return;
     }
     // An enabled control shows its own hint; only a disabled one needs its panel.
     if (!found->isEnabled())
-        StatusBar1->showMessage(found->statusTip() + QStringLiteral(" (disabled)"));
+        ShowHint(panel, found->statusTip() + QStringLiteral(" (disabled)"));
+}
+
+void TTypeWiz::ShowHint(QWidget* from, const QString& hint)
+{
+    // Sent as the application's hint, the way a control's own hint travels, so that the main
+    // window's hint handler sees every hint of the wizard; without one it ends in event().
+    QStatusTipEvent tip(hint);
+    QCoreApplication::sendEvent(from, &tip);
 }
 
 bool TTypeWiz::event(QEvent* event)
@@ -1242,7 +1250,7 @@ bool TTypeWiz::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseMove)
             pnlMainMouseMove(widget, static_cast<QMouseEvent*>(event)->position().toPoint());
         else if (event->type() == QEvent::Leave)
-            StatusBar1->clearMessage();
+            ShowHint(widget, QString());
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -204,6 +204,8 @@ private:
     TRestrictionState RestrictionState() const;
     void TrackPanel(QWidget* panel);
     void SetDefaultButton(QPushButton* button);
+    // Shows a hint in the status bar through the application's hint path, starting at from.
+    void ShowHint(QWidget* from, const QString& hint);
     void EditSpecList(QListWidget* list, bool protects, bool edit);
     static void RemoveSelected(QListWidget* list);
 

@@ -236,25 +236,38 @@ public:
 
 TEST_F(HelpWindowTest, HelpFromAModalDialogIsNotBlockedByIt)
 {
-    // Already open before the dialog, and opened first from within it: both must stay usable.
-    for (const bool openBefore : {true, false}) {
-        SCOPED_TRACE(openBefore ? "open before" : "opened from the dialog");
+    const struct {
+        const char* Name;
+        bool OpenBefore;
+        bool AskFromDialog;
+    } cases[] = {
+        {"open before, asked again from the dialog", true, true},
+        {"open before, not asked again", true, false},
+        {"opened from the dialog", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
         delete HelpWindowInstance();
         BlockWatcher watcher;
         qApp->installEventFilter(&watcher);
-        if (openBefore)
+        if (c.OpenBefore)
             ShowHelpTopic(nullptr, HelpTopics::Contents);
+        const int topic = c.AskFromDialog ? HelpTopics::CleanupSummary : HelpTopics::Contents;
 
         QDialog dialog;
         bool helpUsable = false;
         bool ran = false;
         QTimer::singleShot(0, &dialog, [&] {
             ran = true;
-            ShowHelpTopic(&dialog, HelpTopics::CleanupSummary);
+            if (c.AskFromDialog)
+                ShowHelpTopic(&dialog, topic);
             THelpWindow* window = HelpWindowInstance();
+            // Bounded: the help follows the dialog once the event loop has run.
+            for (int round = 0; round < 50 && watcher.Blocked; ++round)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
             QApplication::processEvents();
-            helpUsable = window->isVisible() && !watcher.Blocked
-                && window->Browser()->source() == HelpPageFor(HelpTopics::CleanupSummary);
+            helpUsable = window && window->isVisible() && !watcher.Blocked
+                && window->Browser()->source() == HelpPageFor(topic);
             dialog.reject();
         });
         // The timer fires inside exec() and always ends the dialog.

@@ -1,3 +1,4 @@
+#include "common/ApplicationTitle.h"
 #include "common/IniFile.h"
 #include "common/VersionRecord.h"
 #include "common/specialfolders.h"
@@ -243,8 +244,7 @@ TEST(AboutBox, VersionLineFollowsItsTable)
 
 TEST(AboutBox, ShortensTheApplicationTitleForTheRestOfTheRun)
 {
-    QGuiApplication::setApplicationDisplayName(
-        QStringLiteral("Tidax 2013 for Windows XP/Vista/ 7 (x64)"));
+    TApplicationTitle::Set(QStringLiteral("Tidax 2013 for Windows XP/Vista/ 7 (x64)"));
     {
         TAboutForm form(TProgramVersion {QStringLiteral("2.1.0.7"), false});
         EXPECT_EQ(form.windowTitle(), QStringLiteral("About Tidax 2013 (x64)"));
@@ -256,7 +256,7 @@ TEST(AboutBox, ShortensTheApplicationTitleForTheRestOfTheRun)
         PressEscape(form);
         EXPECT_EQ(form.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Tidax 2013"));
+    EXPECT_EQ(TApplicationTitle::Text(), QStringLiteral("Tidax 2013"));
 }
 
 TEST(AboutBox, ShowsTheVersionRecordEmbeddedInTheProgram)

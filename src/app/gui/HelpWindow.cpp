@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 
@@ -143,6 +144,39 @@ void THelpWindow::ShowTopic(int topic)
     tbHelp->setSource(HelpPageFor(topic));
 }
 
+void THelpWindow::FollowModalDialog()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == this)
+        return;
+    winId();
+    modal->winId();
+    QWindow* handle = windowHandle();
+    QWindow* modalHandle = modal->windowHandle();
+    if (!handle || !modalHandle)
+        return;
+    if (handle->transientParent() != modalHandle)
+        handle->setTransientParent(modalHandle);
+    // Where the platform decides blocking only when a window is shown, show it again.
+    if (fBlocked && isVisible()) {
+        hide();
+        show();
+    }
+}
+
+bool THelpWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowBlocked) {
+        fBlocked = true;
+        // A dialog opened while help is open would leave it unreadable; follow that dialog once
+        // Qt has finished deciding what it blocks.
+        QTimer::singleShot(0, this, &THelpWindow::FollowModalDialog);
+    } else if (event->type() == QEvent::WindowUnblocked) {
+        fBlocked = false;
+    }
+    return QMainWindow::event(event);
+}
+
 void THelpWindow::tbHelpSourceChanged(const QUrl&)
 {
     const QString title = tbHelp->documentTitle();
@@ -163,20 +197,7 @@ void ShowHelp(QWidget* owner, int topic)
         }
     }
     window->ShowTopic(topic);
-
-    // A modal dialog blocks every other window but its own transient children, so help asked
-    // for from a message or the wizard becomes such a child to stay readable and clickable.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != window) {
-        window->winId();
-        modal->winId();
-        QWindow* handle = window->windowHandle();
-        if (handle && handle->transientParent() != modal->windowHandle()) {
-            // Blocking is decided when a window is shown, so a shown window is shown again.
-            window->hide();
-            handle->setTransientParent(modal->windowHandle());
-        }
-    }
+    window->FollowModalDialog();
     window->show();
     window->raise();
     window->activateWindow();

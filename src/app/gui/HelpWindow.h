@@ -25,8 +25,8 @@ constexpr int TestSummary = 14;
 QUrl HelpPageFor(int topic);
 
 // The program's help: pages from the resources in a browser with contents, back and forward.
-// One window serves every request; it is not modal, so the user can read beside the window or
-// dialog that asked for it.
+// One window serves every request; it is not modal, and a modal dialog does not block it: it
+// follows the dialog as its transient child, so the user can read and click beside it.
 class THelpWindow : public QMainWindow {
     Q_OBJECT
 
@@ -40,14 +40,21 @@ public:
     QAction* aBack = nullptr;
     QAction* aForward = nullptr;
 
+    // Becomes the transient child of the active modal dialog, the one window kind such a dialog
+    // leaves usable.
+    void FollowModalDialog();
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void tbHelpSourceChanged(const QUrl& source);
 
     QTextBrowser* tbHelp = nullptr;
+    bool fBlocked = false;
 };
 
-// Opens the help window at a topic, creating it on first use and raising it afterwards. Opened
-// from a modal dialog, the window stays usable while that dialog is open.
+// Opens the help window at a topic, creating it on first use and raising it afterwards.
 void ShowHelp(QWidget* owner, int topic);
 // The help window if one is open, else null.
 THelpWindow* HelpWindowInstance();

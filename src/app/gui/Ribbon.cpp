@@ -11,6 +11,21 @@
 namespace {
 
 constexpr int kIconSize = 32;
+// How much narrower a captioned button is than the style makes it: eleven commands and their
+// captions fit in the window's design width.
+constexpr int kTighten = 4;
+
+class TRibbonButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override
+    {
+        QSize size = QToolButton::sizeHint();
+        if (toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+            size.rwidth() -= kTighten;
+        return size;
+    }
+};
 
 // The caption without its access-key marks, as a screen reader should read it.
 QString PlainCaption(QString text)
@@ -69,7 +84,7 @@ void TRibbon::AddGroup(const QString& title, const QList<QAction*>& actions)
     auto* row = new QHBoxLayout;
     row->setSpacing(1);
     for (QAction* action : actions) {
-        auto* button = new QToolButton(group);
+        auto* button = new TRibbonButton(group);
         button->setObjectName(QStringLiteral("btn") + action->objectName());
         button->setDefaultAction(action);
         button->setAutoRaise(true);

@@ -1,9 +1,12 @@
 #include "app/gui/mainu.h"
 
 #include "app/core/CountSummary.h"
+#include "app/gui/HelpWindow.h"
 #include "app/gui/MessageDialog.h"
 #include "app/gui/Ribbon.h"
+#include "common/ApplicationTitle.h"
 #include "common/specialfolders.h"
+#include "dialogs/junkwizu.h"
 #include "engine/MainTitleHook.h"
 #include "model/DefaultTypes.h"
 #include "platform/TidaxError.h"
@@ -104,7 +107,9 @@ void TNorvikForm::FormCreate()
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
     setFont(font);
+    TApplicationTitle::Set(ApplicationTitle());
     setWindowTitle(ApplicationTitle());
+    RunModal = [](QDialog& dialog) { return dialog.exec(); };
 
     CreateActions();
     CreateControls();
@@ -128,7 +133,8 @@ void TNorvikForm::CreateActions()
     };
     aCleanup = make("aCleanup", QStringLiteral("&Clean up"),
         QStringLiteral("Process all checked junk file types now"), MainIcon("cleanup"));
-    aHelp = make("aHelp", QStringLiteral("&Help"), QStringLiteral("Activate the help system"));
+    aHelp = make("aHelp", QStringLiteral("&Help"), QStringLiteral("Activate the help system"),
+        MainIcon("help"));
     aAbout = make("aAbout", QStringLiteral("A&bout"),
         QStringLiteral("Display version and copyright information"));
     aAboutRibbon = make("aAboutRibbon", QStringLiteral("A&bout.."),
@@ -179,6 +185,7 @@ void TNorvikForm::CreateActions()
     connect(aDn, &QAction::triggered, this, &TNorvikForm::aDnExecute);
     connect(aCheckAll, &QAction::triggered, this, [this] { aCheckAllExecute(true); });
     connect(aClearAll, &QAction::triggered, this, [this] { aCheckAllExecute(false); });
+    connect(aHelp, &QAction::triggered, this, &TNorvikForm::aHelpExecute);
     connect(aAbout, &QAction::triggered, this, &TNorvikForm::aAboutExecute);
     connect(aAboutRibbon, &QAction::triggered, this, &TNorvikForm::aAboutExecute);
 }
@@ -195,7 +202,7 @@ void TNorvikForm::CreateControls()
     rbn1->AddGroup(QStringLiteral("Main"), {aCleanup});
     rbn1->AddGroup(QStringLiteral("Functions"),
         {aAdd, aDefaults, aEdit, aCheckAll, aClearAll, aCount, aProps});
-    rbn1->AddGroup(QStringLiteral("Informations"), {aAboutRibbon});
+    rbn1->AddGroup(QStringLiteral("Informations"), {aHelp, aAboutRibbon});
     column->addWidget(rbn1);
 
     auto* body = new QVBoxLayout;
@@ -371,6 +378,7 @@ void TNorvikForm::ShowError(const QString& text)
 bool TNorvikForm::ShowGate(const TBinGateResult& gate)
 {
     TMessage message;
+    message.Title = TApplicationTitle::Text();
     message.Text = gate.Message;
     message.HelpTopic = BinHelpTopic;
     switch (gate.Action) {
@@ -435,7 +443,7 @@ void TNorvikForm::FormActivate()
 
 bool TNorvikForm::event(QEvent* event)
 {
-    // The hint of the control or menu entry under the pointer goes to status panel 1.
+    // The hint of the control or menu entry under the pointer.
     if (event->type() == QEvent::StatusTip) {
         AppHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
@@ -443,14 +451,27 @@ bool TNorvikForm::event(QEvent* event)
     return QMainWindow::event(event);
 }
 
+bool TNorvikForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // The wizard's hints reach its window last; there they become the application's hint.
+    if (event->type() == QEvent::StatusTip && qobject_cast<TTypeWiz*>(watched)) {
+        AppHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TNorvikForm::AppHint(const QString& hint)
 {
     if (fVeryBusy > 1)
         return;
-    const QWidget* active = QApplication::activeWindow();
-    if (active && active != this && !qobject_cast<const QMenu*>(active))
+    QWidget* active = QApplication::activeWindow();
+    if (!active || active == this || qobject_cast<const QMenu*>(active)) {
+        pnlHint->setText(hint);
         return;
-    pnlHint->setText(hint);
+    }
+    if (auto* wizard = qobject_cast<TTypeWiz*>(active))
+        wizard->StatusBar1->showMessage(hint);
 }
 
 void TNorvikForm::aExitExecute()
@@ -738,7 +759,7 @@ void TNorvikForm::CountFinished(bool stopped)
     if (stopped && !fCloseRequested) {
         TMessage message;
         message.Text = CountStoppedText();
-        message.Title = ApplicationTitle();
+        message.Title = TApplicationTitle::Text();
         ShowMessage(this, message);
     }
     aCount->setText(QStringLiteral("Coun&t"));
@@ -822,14 +843,17 @@ void TNorvikForm::RunFinished(const TRunSummary& summary)
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
+    TMessage message;
+    message.Title = TApplicationTitle::Text();
     if (!summary.LogFailure.isEmpty()) {
         // The run ended early because its log refused the lines; what it did is still told.
-        ShowError(QStringLiteral("The log file %1 could not be written: %2\r\n\r\nThe run has "
-                                 "been ended.\r\n\r\n%3")
-                      .arg(summary.LogPath, summary.LogFailure, summary.Text));
+        message.Text = QStringLiteral("The log file %1 could not be written: %2\r\n\r\nThe run "
+                                      "has been ended.\r\n\r\n%3")
+                           .arg(summary.LogPath, summary.LogFailure, summary.Text);
+        message.Icon = TMessage::Error;
+        ShowMessage(this, message);
         return;
     }
-    TMessage message;
     message.Text = summary.MessageText();
     message.Icon = summary.Warning ? TMessage::Error : TMessage::Question;
     message.Buttons = TMessage::Yes | TMessage::No;

@@ -9,9 +9,11 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
+class QDialog;
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -82,8 +84,15 @@ public:
     // True when the Recycle Bin settings make it unusable. A settings value that cannot be read
     // is shown to the user and counts as a problem, so nothing is sent to a bin in doubt.
     bool RecycleBinProblem();
-    // Shows a hint in status panel 1 unless a run owns the status bar.
+    // The application's hint handler: every status tip of this window, of its popup menu and of
+    // the wizard comes here and goes to the status bar of the window that is active (status
+    // panel 1 here, the wizard's own status bar), unless a run owns the status bar.
     void AppHint(const QString& hint);
+    // Runs the dialogs the commands open (wizard, defaults chooser, properties, about box)
+    // modally; tests put their own in place of QDialog::exec.
+    using TModalRunner = std::function<int(QDialog& dialog)>;
+    TModalRunner RunModal;
+
     // Appends the type as a new last row unless the user declines because an identical type
     // exists (asked once per identical row). True when the type was appended.
     bool AddType(const TJunkFileObj& TJ);
@@ -98,6 +107,7 @@ public:
     void aPropsExecute();
     void aDefaultsExecute();
     void aAboutExecute();
+    void aHelpExecute();
     void aRemExecute();
     void aUndoExecute();
     void aUpExecute();
@@ -113,6 +123,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -1,41 +1,97 @@
-// The main window's commands that open a dialog. The dialogs connect here; until they exist
-// the commands do nothing but keep their place, captions, keys and enabling rules.
+// The main window's commands that open a dialog: each dialog is made here with the window as
+// owner, filled, shown modally, read after OK and destroyed when the handler returns.
+#include "app/gui/HelpWindow.h"
 #include "app/gui/MessageDialog.h"
 #include "app/gui/mainu.h"
+#include "dialogs/AboutBox.h"
+#include "dialogs/defaultu.h"
+#include "dialogs/junkwizu.h"
+#include "dialogs/propu.h"
+#include "platform/TidaxError.h"
+
+#include <QListWidget>
 
 void TNorvikForm::aAddExecute()
 {
     if (VeryBusy() > 0)
         return;
-    // The wizard opens here with a new type and RecycleBinProblem(); on OK: AddType with its
-    // result, then the recovery copy is written whether or not the type was added.
+    try {
+        TTypeWiz wizard(this);
+        wizard.SetFromObj(TJunkFileObj(), RecycleBinProblem());
+        // The wizard's hints go through this window's hint handler.
+        wizard.installEventFilter(this);
+        if (RunModal(wizard) != QDialog::Accepted)
+            return;
+        AddType(TJunkFileObj(*wizard.GetFromObj()));
+    } catch (const TidaxError& e) {
+        ShowError(e.Message());
+        return;
+    }
+    // Also when the user declined the duplicate: the file then holds the list as it stands.
+    WriteRecovery();
 }
 
 void TNorvikForm::aDefaultsExecute()
 {
     if (VeryBusy() > 0)
         return;
-    // The defaults chooser opens here; on OK: AddType with its choice and the recovery copy.
+    try {
+        TDefaultForm chooser(RecycleBinProblem(), this);
+        if (RunModal(chooser) != QDialog::Accepted)
+            return;
+        AddType(chooser.GetTheObj());
+    } catch (const TidaxError& e) {
+        ShowError(e.Message());
+        return;
+    }
+    WriteRecovery();
 }
 
 void TNorvikForm::aEditExecute()
 {
-    if (VeryBusy() > 0 || Rows().SelectedRow() < 0)
+    const int row = Rows().SelectedRow();
+    const TJunkFileObj* type = Rows().TypeAt(row);
+    if (VeryBusy() > 0 || !type)
         return;
-    // The wizard opens here with the selected row's type; on OK the row gets the result and
-    // the recovery copy is written.
+    try {
+        TTypeWiz wizard(this);
+        wizard.SetFromObj(*type, RecycleBinProblem());
+        wizard.installEventFilter(this);
+        if (RunModal(wizard) != QDialog::Accepted)
+            return;
+        auto* item = dynamic_cast<TJunkRowItem*>(lvJunk->item(row));
+        if (!item)
+            return;
+        // No duplicate check: the user edits a type that is already in the list.
+        item->SetType(std::make_unique<TJunkFileObj>(*wizard.GetFromObj()));
+        Rows().ShowRow(row);
+    } catch (const TidaxError& e) {
+        ShowError(e.Message());
+        return;
+    }
+    WriteRecovery();
+    aAddUpdate();
 }
 
 void TNorvikForm::aPropsExecute()
 {
-    if (VeryBusy() > 0 || Rows().SelectedRow() < 0)
+    const TJunkFileObj* type = Rows().TypeAt(Rows().SelectedRow());
+    if (VeryBusy() > 0 || !type)
         return;
-    // The properties view opens here with the selected row's type.
+    TPropForm view(this);
+    view.SetFromObj(*type);
+    RunModal(view);
 }
 
 void TNorvikForm::aAboutExecute()
 {
-    // The about box opens here.
+    TAboutForm about(this);
+    RunModal(about);
+}
+
+void TNorvikForm::aHelpExecute()
+{
+    ShowHelpTopic(this, HelpTopics::Contents);
 }
 
 bool TNorvikForm::AddType(const TJunkFileObj& TJ)
@@ -55,6 +111,8 @@ bool TNorvikForm::AddType(const TJunkFileObj& TJ)
             return false;
     }
     Rows().AppendType(TJ);
+    // The selection stays; the new row is brought into view so the user sees it arrive.
+    lvJunk->scrollToItem(lvJunk->item(Rows().RowCount() - 1));
     aAddUpdate();
     return true;
 }
