@@ -132,7 +132,12 @@ TTypeWiz::TTypeWiz(QWidget* parent)
     setWindowTitle(QStringLiteral("Junk file type wizard"));
     setMinimumSize(445, 330);
     resize(560, 420);
-    RunModal = [](QDialog& dialog) { return dialog.exec(); };
+    RunModal = [this](QDialog& dialog) {
+        const int result = dialog.exec();
+        // The keyboard comes back here even where no window manager hands it back.
+        activateWindow();
+        return result;
+    };
 
     Notebook1 = new QStackedWidget(this);
     Notebook1->setObjectName(QStringLiteral("Notebook1"));

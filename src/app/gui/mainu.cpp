@@ -109,7 +109,12 @@ void TNorvikForm::FormCreate()
     setFont(font);
     TApplicationTitle::Set(ApplicationTitle());
     setWindowTitle(ApplicationTitle());
-    RunModal = [](QDialog& dialog) { return dialog.exec(); };
+    RunModal = [this](QDialog& dialog) {
+        const int result = dialog.exec();
+        // The keyboard comes back here even where no window manager hands it back.
+        activateWindow();
+        return result;
+    };
 
     CreateActions();
     CreateControls();
