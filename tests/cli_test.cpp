@@ -1,6 +1,7 @@
 #include "app/core/CountSummary.h"
 #include "model/DataFile.h"
 #include "model/Description.h"
+#include "support/RegistryFixtures.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -43,20 +44,9 @@ TJunkFileObj Type(const QString& name, qint32 method, const QString& folder, boo
 // The PurgeInfo value of a Recycle Bin switched off for every drive under one setting.
 QString SwitchedOffPurgeInfo()
 {
-    QByteArray bytes(72, '\0');
-    const auto put = [&](int at, quint32 value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes[at + i] = char((value >> (8 * i)) & 0xFF);
-    };
-    put(0, 72, 4);
-    put(4, 1, 4);
-    for (int at = 8; at <= 62; at += 2)
-        put(at, 10, 2);
-    put(64, 1u << 27, 4);
-    QStringList hex;
-    for (const char byte : bytes)
-        hex << QString::number(quint8(byte), 16).rightJustified(2, u'0');
-    return QStringLiteral("hex:") + hex.join(u',');
+    TPurge purge;
+    purge.SwitchedOff = 1u << 27;
+    return QStringLiteral("hex:") + HexLine(purge.Bytes());
 }
 
 // Every program folder of the child points into one temporary folder; drive C: is a folder

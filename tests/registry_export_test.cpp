@@ -1,5 +1,6 @@
 #include "platform/RegistryExport.h"
 #include "platform/TidaxError.h"
+#include "support/RegistryFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,16 +12,6 @@ namespace {
 
 const QString BitBucket = QStringLiteral(
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\explorer\\BitBucket");
-
-QByteArray Utf16LeWithBom(const QString& text)
-{
-    QByteArray bytes("\xFF\xFE");
-    for (const QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
 
 QByteArray Bytes(std::initializer_list<int> values)
 {

@@ -9,6 +9,7 @@
 #include "engine/MainTitleHook.h"
 #include "model/Description.h"
 #include "support/MappedDrives.h"
+#include "support/WaitFor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,18 +76,6 @@ QString Dump(const TJunkFileObj& t)
         .arg(t.SizeData1())
         .arg(t.SizeData2())
         .arg(t.SizeUnit());
-}
-
-// Waits, serving the event loop, until the condition holds; false when it never did.
-template <typename F> bool WaitFor(F condition, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 class TypeWizTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "dialogs/propu.h"
 #include "model/DefaultTypes.h"
 #include "platform/RegistryExport.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,17 +47,6 @@ void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& condition, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // A type searching one folder, or all local drives when the folder is empty.
 TJunkFileObj Type(const QString& name, qint32 method, const QString& folder,
@@ -163,7 +153,7 @@ protected:
             return Dialog ? Dialog(dialog) : int(QDialog::Rejected);
         };
         window->show();
-        ASSERT_TRUE(WaitUntil([this] { return window->Activated(); }));
+        ASSERT_TRUE(WaitFor([this] { return window->Activated(); }));
         Messages.clear();
     }
     QStringList Names()
@@ -444,7 +434,7 @@ TEST_F(MainWindowCommandsTest, WizardHintsGoToTheWizardsStatusBar)
         auto& wizard = static_cast<TTypeWiz&>(dialog);
         wizard.show();
         wizard.activateWindow();
-        if (!WaitUntil([&] { return QApplication::activeWindow() == &wizard; }))
+        if (!WaitFor([&] { return QApplication::activeWindow() == &wizard; }))
             return int(QDialog::Rejected);
         QStatusTipEvent tip(wizard.btnCancel->statusTip());
         QApplication::sendEvent(wizard.btnCancel, &tip);

@@ -9,6 +9,8 @@
 #include "engine/MainTitleHook.h"
 #include "platform/RegistryExport.h"
 #include "support/MappedDrives.h"
+#include "support/RegistryFixtures.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,17 +41,6 @@ void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& condition, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 TJunkFileObj Type(const QString& name, bool enabled, qint32 method,
     const QString& folder = QStringLiteral("C:\\junk"),
     const QStringList& deletes = {QStringLiteral("*.tmp")})
@@ -74,23 +65,11 @@ QStringList ReadLines(const QString& path)
 // The Recycle Bin settings as a registry export: one setting for all drives at `percent`.
 void WriteBinSettings(int percent)
 {
-    QByteArray bytes(72, '\0');
-    const auto put = [&](int at, quint32 value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes[at + i] = char((value >> (8 * i)) & 0xFF);
-    };
-    put(0, 72, 4);
-    put(4, 1, 4);
-    for (int i = 0; i < 26; ++i)
-        put(8 + 2 * i, 10, 2);
-    put(60, 10, 2);
-    put(62, quint32(percent), 2);
-    QStringList hex;
-    for (const char byte : bytes)
-        hex << QString::number(quint8(byte), 16).rightJustified(2, u'0');
+    TPurge purge;
+    purge.GlobalPercent = quint16(percent);
     const QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n[")
         + QLatin1String(BitBucketKeyPath) + QStringLiteral("]\r\n\"PurgeInfo\"=hex:")
-        + hex.join(u',') + QStringLiteral("\r\n");
+        + HexLine(purge.Bytes()) + QStringLiteral("\r\n");
     QDir().mkpath(QFileInfo(RegistryExportPath()).absolutePath());
     QFile file(RegistryExportPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -141,7 +120,7 @@ protected:
         SaveTypes(types, DataFile());
         window = std::make_unique<TNorvikForm>();
         window->show();
-        ASSERT_TRUE(WaitUntil([this] { return window->Activated(); }));
+        ASSERT_TRUE(WaitFor([this] { return window->Activated(); }));
     }
     TJunkListRows& Rows() { return window->Rows(); }
     QStringList Names()
@@ -160,7 +139,7 @@ protected:
     }
     bool RunEnded()
     {
-        return WaitUntil([this] { return window->VeryBusy() == 0; });
+        return WaitFor([this] { return window->VeryBusy() == 0; });
     }
 
     std::unique_ptr<TNorvikForm> window;
@@ -195,7 +174,7 @@ TEST_F(MainWindowTest, OpensWithTheDataFileAndItsLayout)
     // keeps every button reachable by showing icons only.
     EXPECT_FALSE(window->rbn1->Compact());
     window->resize(window->minimumSize());
-    EXPECT_TRUE(WaitUntil([this] { return window->rbn1->Compact(); }, 5000));
+    EXPECT_TRUE(WaitFor([this] { return window->rbn1->Compact(); }, 5000));
     const QToolButton* about = window->rbn1->ButtonFor(window->aAboutRibbon);
     EXPECT_LE(about->mapTo(window.get(), QPoint(about->width(), 0)).x(), window->width());
 }
@@ -218,7 +197,7 @@ TEST_F(MainWindowTest, StartOffersTheRecoveryCopyAndReportsAReadError)
         };
         window = std::make_unique<TNorvikForm>();
         window->show();
-        ASSERT_TRUE(WaitUntil([this] { return window->Activated(); }));
+        ASSERT_TRUE(WaitFor([this] { return window->Activated(); }));
         ASSERT_FALSE(Messages.isEmpty());
         EXPECT_EQ(Messages[0].Text, RestoreQuestion);
         EXPECT_EQ(Messages[0].Icon, TMessage::Question);
@@ -649,7 +628,7 @@ TEST_F(MainWindowTest, RealRunRecyclesMovesAndDeletes)
             .arg(FormatSize(60)));
     EXPECT_TRUE(urls.Opened.isEmpty()) << "No opens nothing";
     // The worker wrote the paths into the title; the last one stays.
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(WaitFor(
         [this] { return window->windowTitle() == QStringLiteral("C:\\gone\\d.tmp"); }, 5000));
 }
 
@@ -689,7 +668,7 @@ TEST_F(MainWindowTest, ClosingDuringARunStopsItThenSaves)
     ASSERT_EQ(window->VeryBusy(), 2);
     window->aExit->trigger();
     EXPECT_TRUE(window->isVisible()) << "the window waits for the worker";
-    ASSERT_TRUE(WaitUntil([this] { return !window->isVisible(); }));
+    ASSERT_TRUE(WaitFor([this] { return !window->isVisible(); }));
     EXPECT_EQ(window->VeryBusy(), 0);
     EXPECT_TRUE(Messages.isEmpty()) << "no summary for a program that is closing";
     EXPECT_FALSE(QFileInfo::exists(RecoveryFile()));
@@ -760,7 +739,7 @@ TEST_F(MainWindowTest, QuitSignalClosesAsExitDoes)
     TQuitSignals quitSignals(window.get());
     ASSERT_TRUE(quitSignals.Installed());
     std::raise(SIGTERM);
-    ASSERT_TRUE(WaitUntil([this] { return !window->isVisible(); }));
+    ASSERT_TRUE(WaitFor([this] { return !window->isVisible(); }));
     EXPECT_FALSE(QFileInfo::exists(RecoveryFile()));
     EXPECT_EQ(ReadTypes(DataFile()).Types.value(0).TypName(), QStringLiteral("Edited"));
 }
@@ -773,7 +752,7 @@ TEST_F(MainWindowTest, TitleHookKeepsTheLatestPathFromAnyThread)
             SetMainTitle(QStringLiteral("C:\\file%1").arg(i));
     });
     worker.join();
-    EXPECT_TRUE(WaitUntil([this] { return window->windowTitle() == "C:\\file499"; }, 5000));
+    EXPECT_TRUE(WaitFor([this] { return window->windowTitle() == "C:\\file499"; }, 5000));
 }
 
 } // namespace
