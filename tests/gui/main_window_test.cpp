@@ -161,6 +161,7 @@ TEST_F(MainWindowTest, OpensWithTheDataFileAndItsLayout)
     EXPECT_EQ(Names(), QStringList({"Alpha+", "Beta-", "Gamma+"}));
     EXPECT_EQ(Rows().SelectedRow(), 0);
     EXPECT_TRUE(window->chkTestMode->isChecked());
+    EXPECT_EQ(window->focusWidget(), window->lvJunk);
     EXPECT_TRUE(Messages.isEmpty());
     // Every ribbon button is named for assistive technology after its caption.
     for (QAction* action :

@@ -269,6 +269,9 @@ void TNorvikForm::CreateControls()
     StatusBar1->addWidget(pnlCount);
     StatusBar1->addWidget(pnlHint, 1);
 
+    // The keys start on the list, not on the ribbon's single tab, where they would do nothing.
+    lvJunk->setFocus();
+
     connect(lvJunk, &QListWidget::itemChanged, this, &TNorvikForm::lvJunkItemChanged);
     connect(lvJunk, &QListWidget::itemSelectionChanged, this, &TNorvikForm::lvJunkSelectItem);
     connect(lvJunk, &QWidget::customContextMenuRequested, this, &TNorvikForm::pmMainPopup);
