@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,28 @@ TEST(DescriptionDocument, RunsLandWithTheirStylesSizesAndLineBreaks)
     }
     // A line break takes the size of its run: the empty line after the title is as tall.
     EXPECT_EQ(document.findBlockByNumber(1).charFormat().fontPointSize(), 14);
+}
+
+TEST(DescriptionDocument, WrappedValueLineStaysUnderItsValue)
+{
+    TDescription description;
+    description.Runs = {
+        {TRunStyle::Heading, 12, "Clean up matching files by:", 1},
+        {TRunStyle::Plain, 10, "\tmoving them to the Recycle bin and further words to wrap", 1},
+    };
+    QTextDocument document;
+    WriteDescription(document, description);
+    document.setTextWidth(document.defaultTextOption().tabStopDistance() + 120);
+    document.size(); // lays the text out
+
+    const QTextBlock heading = document.findBlockByNumber(0);
+    const QTextBlock value = document.findBlockByNumber(1);
+    ASSERT_GT(value.layout()->lineCount(), 1);
+    const QTextLine first = value.layout()->lineAt(0);
+    // The tab still starts at the left edge, with the heading; the value's further lines begin
+    // where its text begins.
+    EXPECT_EQ(first.x(), heading.layout()->lineAt(0).x());
+    EXPECT_EQ(value.layout()->lineAt(1).x(), first.x() + first.cursorToX(1));
 }
 
 TEST(DescriptionDocument, ViewIsReadOnlyReplacedAndCaretAtStart)

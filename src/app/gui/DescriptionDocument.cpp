@@ -3,6 +3,7 @@
 #include "model/norvikObjs.h"
 
 #include <QFont>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -36,6 +37,17 @@ void WriteDescription(QTextDocument& document, const TDescription& description)
         cursor.insertText(run.Text, format);
         for (int i = 0; i < run.LineBreaks; ++i)
             cursor.insertBlock(QTextBlockFormat(), format);
+    }
+    // A value line starts with a tab; when it wraps, its further lines stay under the value
+    // rather than falling back to the left edge.
+    const qreal tabStop = document.defaultTextOption().tabStopDistance();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.text().startsWith(u'\t'))
+            continue;
+        QTextBlockFormat hanging = block.blockFormat();
+        hanging.setLeftMargin(tabStop);
+        hanging.setTextIndent(-tabStop);
+        QTextCursor(block).setBlockFormat(hanging);
     }
     cursor.endEditBlock();
 }
