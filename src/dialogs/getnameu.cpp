@@ -5,6 +5,7 @@
 #include "common/ProgramFolder.h"
 #include "common/specialfolders.h"
 #include "dialogs/CleanEditText.h"
+#include "dialogs/OkCancelRow.h"
 #include "dialogs/SpecRules.h"
 #include "platform/DriveTable.h"
 
@@ -91,15 +92,7 @@ TNameForm::TNameForm(QWidget* parent)
         metrics.horizontalAdvance(QStringLiteral("Note: Only matches files with no extension"))
         + 16);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnOK->setEnabled(false);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    QHBoxLayout* buttons = OkCancelRow(this, btnOK, btnCancel);
 
     ebSpec->installEventFilter(this);
     ebName->installEventFilter(this);
@@ -117,11 +110,6 @@ TNameForm::TNameForm(QWidget* parent)
     grid->addWidget(btnBrowse, 3, 1);
     grid->addWidget(ebName, 4, 0, 1, 2);
     grid->addWidget(lblStat, 5, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 4, 0, 0);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     grid->addLayout(buttons, 6, 0, 1, 2);
     grid->setColumnStretch(0, 1);
     grid->setSizeConstraint(QLayout::SetFixedSize);

@@ -2,6 +2,7 @@
 
 #include "app/gui/FormPlacement.h"
 #include "dialogs/CleanEditText.h"
+#include "dialogs/OkCancelRow.h"
 #include "dialogs/SpecRules.h"
 
 #include <QFontMetrics>
@@ -48,21 +49,8 @@ TSpecForm::TSpecForm(QWidget* parent)
         + 16);
     lblStat->setMinimumHeight(metrics.height());
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnOK->setEnabled(false);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    QHBoxLayout* buttons = OkCancelRow(this, btnOK, btnCancel);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 4, 0, 0);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ebSpec);
     layout->addWidget(lblStat);
