@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/ProtectedPlaces.h"
 #include "model/norvikObjs.h"
 #include "platform/DirectorySearch.h"
 #include "platform/NamedEvent.h"
 
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <vector>
@@ -46,6 +48,9 @@ public:
     qint64 fTmpSiz = 0;
     TEventHandle fStopEvent;
     bool fStopped = false; // the search ended because the stop event was set
+    // Windows paths of the protected places and never-entered places this search left out,
+    // each once, in the order met; read in the completion callback to tell the logs.
+    QStringList fSkipped;
 
 protected:
     void run() override;
@@ -68,7 +73,22 @@ private:
     // report raises comes back to this thread.
     void RunReportOnMainThread();
 
+    // Records a place left out, once per search.
+    void NoteSkipped(const QString& windowsFolder);
+    // Files that stay in the folder being searched whatever the type says (the X server's
+    // locks in a temporary folder); they count as protected.
+    bool KeptByHost(QStringView name) const;
+    // The subfolders of a protected place that are searched all the same when the walk reaches
+    // it, and nothing else there.
+    void SearchBelowPlace(
+        const QString& D, const TPlace& place, const TFolderListing& parent, int index);
+
     TJDoneType fWhenDone;
+    // What this search leaves alone, as the host and the environment said when it started.
+    TProtectedPlaces fPlaces;
+    // The folder being searched as a host path without links, built along the walk.
+    QString fHostFolder;
+    bool fKeepServerLocks = false; // the folder being searched is a temporary folder
     // The type's file specifications, prepared once for the whole search, in list order.
     struct TPreparedSpec {
         TWildcard Wildcard;
