@@ -1,7 +1,10 @@
 #include "model/DefaultTypes.h"
 #include "platform/DriveTable.h"
+#include "support/MappedDrives.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -25,8 +28,9 @@ const TJunkFileObj* Find(const QList<TJunkFileObj>& types, const QString& name)
     return nullptr;
 }
 
-const TDefaultFolders kAllFolders {
-    QStringLiteral("X:\\Cache"), QStringLiteral("T:\\Temp\\"), QStringLiteral("C:\\Windows")};
+const TDefaultFolders kAllFolders {QStringLiteral("X:\\Cache"), QStringLiteral("T:\\Temp\\"),
+    QStringLiteral("C:\\Windows"), {QStringLiteral("H:\\ff\\a"), QStringLiteral("H:\\ff\\b")},
+    {QStringLiteral("H:\\ff\\b\\bookmarkbackups")}};
 
 const QStringList kAllNames {
     "Backup files",
@@ -76,6 +80,11 @@ TEST(DefaultTypesTable, AllFoldersFoundGivesThe32TypesInOrderWithTheirFolders)
     EXPECT_EQ(
         Find(types, "Windows diagnostic files")->Dirs(), (TDirList {{QStringLiteral("C:\\"), 0}}));
     EXPECT_TRUE(Find(types, "Backup files")->Dirs().isEmpty());
+    // Only Firefox's own folders, each without its subfolders.
+    EXPECT_EQ(Find(types, "Firefox - Lesezeichen Backups")->Dirs(),
+        (TDirList {{QStringLiteral("H:\\ff\\b\\bookmarkbackups"), 1}}));
+    EXPECT_EQ(Find(types, "Firefox - Browserverlauf")->Dirs(),
+        (TDirList {{QStringLiteral("H:\\ff\\a"), 1}, {QStringLiteral("H:\\ff\\b"), 1}}));
 }
 
 // Every row of the table, literal for literal.
@@ -103,7 +112,7 @@ TEST(DefaultTypesTable, ListsKeepTheirEntriesInOrderDuplicatesIncluded)
         {"WS_FTP temporary files", {"ws_ftp.log"}, {}},
         {"Acronis True Image", {"afcdpsrv.log"}, {}},
         {"flashinstall.log", {"flashinstall.log"}, {}},
-        {"Firefox - Lesezeichen Backups", {"*.json"}, {}},
+        {"Firefox - Lesezeichen Backups", {"*.json", "*.jsonlz4"}, {}},
         {"Firefox - Browserverlauf",
             {"places.sqlite-shm", "places.sqlite-wal", "urlclassifierkey3.txt"}, {}},
         {"Dropbox", {"dropbox.exe.log"}, {}},
@@ -133,8 +142,8 @@ TEST(DefaultTypesTable, ListsKeepTheirEntriesInOrderDuplicatesIncluded)
     };
     const QList<TJunkFileObj> types = DefaultJunkTypes(false, kAllFolders);
     ASSERT_EQ(types.size(), qsizetype(std::size(cases)));
-    const QStringList withFolder {
-        "Internet Explorer cache", "Temp folders", "Windows diagnostic files"};
+    const QStringList withFolder {"Internet Explorer cache", "Temp folders",
+        "Windows diagnostic files", "Firefox - Lesezeichen Backups", "Firefox - Browserverlauf"};
     for (qsizetype i = 0; i < types.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.Name);
@@ -173,27 +182,37 @@ TEST(DefaultTypesTable, RowWhoseFolderIsMissingOrTooShortIsLeftOut)
     struct Case {
         const char* Label;
         TDefaultFolders Folders;
-        const char* Missing;
+        QStringList Missing;
         const char* Before; // the row that now directly follows its predecessor
         const char* After;
     };
+    const QStringList profiles = kAllFolders.FirefoxProfiles;
+    const QStringList backups = kAllFolders.FirefoxBookmarkBackups;
     const Case cases[] = {
-        {"no cache", {"", "T:\\Temp\\", "C:\\Windows"}, "Internet Explorer cache",
-            "Help temporary files", "Lost cluster files"},
-        {"cache path of three characters", {"C:\\", "T:\\Temp\\", "C:\\Windows"},
-            "Internet Explorer cache", "Help temporary files", "Lost cluster files"},
-        {"temporary folder is a drive root", {"X:\\Cache", "T:\\", "C:\\Windows"}, "Temp folders",
+        {"no cache", {"", "T:\\Temp\\", "C:\\Windows", profiles, backups},
+            {"Internet Explorer cache"}, "Help temporary files", "Lost cluster files"},
+        {"cache path of three characters", {"C:\\", "T:\\Temp\\", "C:\\Windows", profiles, backups},
+            {"Internet Explorer cache"}, "Help temporary files", "Lost cluster files"},
+        {"temporary folder is a drive root",
+            {"X:\\Cache", "T:\\", "C:\\Windows", profiles, backups}, {"Temp folders"},
             "Setup temporary files", "Temporary files"},
-        {"no temporary folder", {"X:\\Cache", "", "C:\\Windows"}, "Temp folders",
-            "Setup temporary files", "Temporary files"},
-        {"no Windows folder", {"X:\\Cache", "T:\\Temp\\", ""}, "Windows diagnostic files",
-            "Visual Studio temp files", "WS_FTP temporary files"},
+        {"no temporary folder", {"X:\\Cache", "", "C:\\Windows", profiles, backups},
+            {"Temp folders"}, "Setup temporary files", "Temporary files"},
+        {"no Windows folder", {"X:\\Cache", "T:\\Temp\\", "", profiles, backups},
+            {"Windows diagnostic files"}, "Visual Studio temp files", "WS_FTP temporary files"},
+        {"profiles without bookmark backups",
+            {"X:\\Cache", "T:\\Temp\\", "C:\\Windows", profiles, {}},
+            {"Firefox - Lesezeichen Backups"}, "flashinstall.log", "Firefox - Browserverlauf"},
+        {"no Firefox", {"X:\\Cache", "T:\\Temp\\", "C:\\Windows", {}, {}},
+            {"Firefox - Lesezeichen Backups", "Firefox - Browserverlauf"}, "flashinstall.log",
+            "Dropbox"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
         const QStringList names = NamesOf(DefaultJunkTypes(false, c.Folders));
         QStringList expected = kAllNames;
-        expected.removeOne(c.Missing);
+        for (const QString& missing : c.Missing)
+            expected.removeOne(missing);
         EXPECT_EQ(names, expected);
         EXPECT_EQ(names.indexOf(c.After), names.indexOf(c.Before) + 1);
     }
@@ -279,8 +298,76 @@ TEST_F(DefaultTypesHostTest, TemporaryFolderAndWindowsDriveComeFromTheDriveTable
             ASSERT_NE(windows, nullptr);
             EXPECT_EQ(windows->Dirs(), (TDirList {{c.WindowsRoot, 0}}));
         }
-        EXPECT_EQ(types.size(), 29 + !c.TempFolder.isEmpty() + !c.WindowsRoot.isEmpty());
+        // The isolated home has no Firefox.
+        EXPECT_EQ(types.size(), 27 + !c.TempFolder.isEmpty() + !c.WindowsRoot.isEmpty());
     }
+}
+
+// A home as Firefox leaves it: profiles of the usual, snap and flatpak installs beside folders
+// of the same roots that are no profiles.
+TEST(DefaultTypesFirefox, RowsSearchOnlyTheProfilesFoundInTheHome)
+{
+    MappedDrives drives({'H'});
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(drives.HostFolder(u'H')));
+
+    struct Case {
+        const char* Label;
+        QStringList Files; // made in the home before the table is built
+        QStringList Profiles;
+        QStringList Backups;
+    };
+    const Case cases[] = {
+        {"no Firefox", {u"H:\\.config\\Code\\User\\settings.json"_qs}, {}, {}},
+        {"one profile with everything",
+            {u"H:\\.mozilla\\firefox\\ab12.default-release\\prefs.js"_qs,
+                u"H:\\.mozilla\\firefox\\ab12.default-release\\logins.json"_qs,
+                u"H:\\.mozilla\\firefox\\ab12.default-release\\places.sqlite"_qs,
+                u"H:\\.mozilla\\firefox\\ab12.default-release\\bookmarkbackups\\b.jsonlz4"_qs,
+                u"H:\\.mozilla\\firefox\\Crash Reports\\events\\e.json"_qs},
+            {u"H:\\.mozilla\\firefox\\ab12.default-release"_qs},
+            {u"H:\\.mozilla\\firefox\\ab12.default-release\\bookmarkbackups"_qs}},
+        {"snap profile known by its times, flatpak profile only by profiles.ini",
+            {u"H:\\snap\\firefox\\common\\.mozilla\\firefox\\cd34.default\\times.json"_qs,
+                u"H:\\.var\\app\\org.mozilla.firefox\\.mozilla\\firefox\\ef56.work\\places.sqlite"_qs,
+                u"H:\\.var\\app\\org.mozilla.firefox\\.mozilla\\firefox\\Pending Pings\\p.json"_qs},
+            {u"H:\\.var\\app\\org.mozilla.firefox\\.mozilla\\firefox\\ef56.work"_qs,
+                u"H:\\snap\\firefox\\common\\.mozilla\\firefox\\cd34.default"_qs},
+            {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        QDir(drives.HostFolder(u'H')).removeRecursively();
+        QDir().mkpath(drives.HostFolder(u'H'));
+        for (const QString& file : c.Files)
+            drives.MakeFile(file, 1);
+        const QString flatpakRoot
+            = drives.HostPath(u"H:\\.var\\app\\org.mozilla.firefox\\.mozilla\\firefox"_qs);
+        if (QFileInfo(flatpakRoot).isDir()) {
+            QFile ini(flatpakRoot + u"/profiles.ini"_qs);
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write("[General]\nStartWithLastProfile=1\n\n[Profile0]\nName=work\nIsRelative=1\n"
+                      "Path=ef56.work\n\n[Profile1]\nName=gone\nIsRelative=1\nPath=missing\n");
+        }
+
+        const TDefaultFolders folders = HostDefaultFolders();
+        EXPECT_EQ(folders.FirefoxProfiles, c.Profiles);
+        EXPECT_EQ(folders.FirefoxBookmarkBackups, c.Backups);
+
+        const QList<TJunkFileObj> types = DefaultJunkTypes(false);
+        const TJunkFileObj* bookmarks = Find(types, "Firefox - Lesezeichen Backups");
+        const TJunkFileObj* history = Find(types, "Firefox - Browserverlauf");
+        EXPECT_EQ(bookmarks != nullptr, !c.Backups.isEmpty());
+        EXPECT_EQ(history != nullptr, !c.Profiles.isEmpty());
+        if (bookmarks) {
+            EXPECT_EQ(bookmarks->Dirs().size(), c.Backups.size());
+            EXPECT_EQ(bookmarks->Dirs().first(), (TDirEntry {c.Backups.first(), 1}));
+        }
+        if (history) {
+            EXPECT_EQ(history->Dirs().size(), c.Profiles.size());
+        }
+    }
+    qputenv("HOME", savedHome);
 }
 
 // A window's list as the fill sees it: rows that own their records and show caption and box.

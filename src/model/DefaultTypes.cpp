@@ -4,6 +4,8 @@
 #include "platform/DriveTable.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 
 namespace {
 
@@ -18,7 +20,7 @@ struct TDefaultRow {
     const char16_t* Prots;
 };
 
-// Rows 1 to 3, 5 and 6, 8 and 9, 11 to 32; the three rows with a looked-up folder are built
+// Rows 1 to 3, 5 and 6, 8 and 9, 11 to 13, 16 to 32; the rows with looked-up folders are built
 // apart, between them.
 constexpr TDefaultRow kRowsBeforeCache[] = {
     {u"Backup files", u"*.bak\r\n*.old", u""},
@@ -40,9 +42,9 @@ constexpr TDefaultRow kRowsAfterWindows[] = {
     {u"WS_FTP temporary files", u"ws_ftp.log", u""},
     {u"Acronis True Image", u"afcdpsrv.log", u""},
     {u"flashinstall.log", u"flashinstall.log", u""},
-    {u"Firefox - Lesezeichen Backups", u"*.json", u""},
-    {u"Firefox - Browserverlauf",
-        u"places.sqlite-shm\r\nplaces.sqlite-wal\r\nurlclassifierkey3.txt", u""},
+};
+
+constexpr TDefaultRow kRowsAfterFirefox[] = {
     {u"Dropbox", u"dropbox.exe.log", u""},
     {u"Flashplayer", u"*.sol", u""},
     {u"Samsung KIES", u"*.mlpb", u""},
@@ -77,6 +79,49 @@ void AppendRows(QList<TJunkFileObj>& types, const TDefaultRow (&rows)[N], qint32
             QString::fromUtf16(row.Deletes), QString::fromUtf16(row.Prots), 0));
 }
 
+// Where each Firefox install keeps its profiles, below the home folder.
+constexpr const char* kFirefoxProfileRoots[] = {
+    ".mozilla/firefox",
+    "snap/firefox/common/.mozilla/firefox",
+    ".var/app/org.mozilla.firefox/.mozilla/firefox",
+};
+
+// Firefox's own files in a profile, which a folder of some other program hardly holds.
+constexpr const char* kProfileMarks[] = {"prefs.js", "times.json"};
+
+// The profile folders profiles.ini names (it may name some outside the root).
+QStringList ProfilesListedIn(const QString& root)
+{
+    QStringList folders;
+    const QString iniPath = root + QStringLiteral("/profiles.ini");
+    if (!QFileInfo(iniPath).isFile())
+        return folders;
+    QSettings ini(iniPath, QSettings::IniFormat);
+    for (const QString& group : ini.childGroups()) {
+        if (!group.startsWith(QLatin1String("Profile")))
+            continue;
+        ini.beginGroup(group);
+        const QString path = ini.value(QStringLiteral("Path")).toString();
+        const bool relative = ini.value(QStringLiteral("IsRelative"), 1).toInt() != 0;
+        ini.endGroup();
+        if (!path.isEmpty())
+            folders.append(relative ? root + u'/' + path : path);
+    }
+    return folders;
+}
+
+// A row that searches the Firefox folders found, each without its subfolders.
+TJunkFileObj FirefoxType(
+    const QString& name, qint32 method, const QStringList& folders, const QString& deletes)
+{
+    TJunkFileObj type(name, true, method, QString(), deletes, QString(), 0);
+    TDirList dirs;
+    for (const QString& folder : folders)
+        dirs.append(TDirEntry {folder, 1});
+    type.SetDirs(dirs);
+    return type;
+}
+
 QString WithoutTrailingBackslash(QString path)
 {
     while (path.endsWith(u'\\'))
@@ -106,7 +151,49 @@ TDefaultFolders HostDefaultFolders()
 
     if (const auto windows = drives.WindowsPathFor(QStringLiteral("/")))
         folders.WindowsFolder = *windows;
+
+    for (const QString& profile : FirefoxProfileFolders(QDir::homePath())) {
+        const auto windowsProfile = drives.WindowsPathFor(profile);
+        if (!windowsProfile)
+            continue;
+        folders.FirefoxProfiles.append(WithoutTrailingBackslash(*windowsProfile));
+        const QString backups = profile + QStringLiteral("/bookmarkbackups");
+        if (QFileInfo(backups).isDir()) {
+            if (const auto windowsBackups = drives.WindowsPathFor(backups))
+                folders.FirefoxBookmarkBackups.append(*windowsBackups);
+        }
+    }
     return folders;
+}
+
+QStringList FirefoxProfileFolders(const QString& homeFolder)
+{
+    QStringList profiles;
+    const auto addProfile = [&profiles](const QString& folder) {
+        const QString real = QFileInfo(folder).canonicalFilePath();
+        if (!real.isEmpty() && QFileInfo(real).isDir() && !profiles.contains(real))
+            profiles.append(real);
+    };
+    for (const char* rootName : kFirefoxProfileRoots) {
+        const QString root = homeFolder + u'/' + QString::fromLatin1(rootName);
+        if (!QFileInfo(root).isDir())
+            continue;
+        const QDir rootDir(root);
+        for (const QString& sub :
+            rootDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            const QString folder = rootDir.filePath(sub);
+            for (const char* mark : kProfileMarks) {
+                if (QFileInfo(folder + u'/' + QString::fromLatin1(mark)).isFile()) {
+                    addProfile(folder);
+                    break;
+                }
+            }
+        }
+        for (const QString& listed : ProfilesListedIn(root))
+            addProfile(listed);
+    }
+    profiles.sort();
+    return profiles;
 }
 
 QList<TJunkFileObj> DefaultJunkTypes(bool vRecycleProblem, const TDefaultFolders& folders)
@@ -137,6 +224,17 @@ QList<TJunkFileObj> DefaultJunkTypes(bool vRecycleProblem, const TDefaultFolders
             QString(), 0));
 
     AppendRows(types, kRowsAfterWindows, method);
+    // On this host only Firefox's own folders: the backups in each profile's bookmarkbackups
+    // (plain .json once, compressed .jsonlz4 now), the history's leftovers in the profile
+    // itself. Searching every drive for "*.json" would take the settings of many programs.
+    if (!folders.FirefoxBookmarkBackups.isEmpty())
+        types.append(FirefoxType(QStringLiteral("Firefox - Lesezeichen Backups"), method,
+            folders.FirefoxBookmarkBackups, QStringLiteral("*.json\r\n*.jsonlz4")));
+    if (!folders.FirefoxProfiles.isEmpty())
+        types.append(
+            FirefoxType(QStringLiteral("Firefox - Browserverlauf"), method, folders.FirefoxProfiles,
+                QStringLiteral("places.sqlite-shm\r\nplaces.sqlite-wal\r\nurlclassifierkey3.txt")));
+    AppendRows(types, kRowsAfterFirefox, method);
     return types;
 }
 

@@ -4,21 +4,31 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <concepts>
 #include <utility>
 
-// The folders three default types search, as this host answers for them at the moment the
+// The folders some default types search, as this host answers for them at the moment the
 // table is built (Windows paths, empty when the look-up fails).
 struct TDefaultFolders {
     QString InternetCache; // without trailing backslash
     QString TempFolder; // with its trailing backslash
     QString WindowsFolder; // cut to its drive root by the table
+    // Firefox's profile folders and those of their bookmarkbackups folders that exist, without
+    // trailing backslash, in a fixed order.
+    QStringList FirefoxProfiles;
+    QStringList FirefoxBookmarkBackups;
 };
 
-// Looks the three folders up now: the Internet cache (none on this host), the temporary folder
-// ($TMPDIR, else /tmp) and the drive that holds "/", through the current drive table.
+// Looks the folders up now: the Internet cache (none on this host), the temporary folder
+// ($TMPDIR, else /tmp), the drive that holds "/" and the Firefox profiles in the home folder
+// (the usual, the snap and the flatpak installs), through the current drive table.
 TDefaultFolders HostDefaultFolders();
+
+// The Firefox profile folders under a home folder (host paths, sorted): the subfolders of each
+// install's profile root that hold prefs.js or times.json or that its profiles.ini names.
+QStringList FirefoxProfileFolders(const QString& homeFolder);
 
 // The default junk file types in table order, all enabled and unrestricted. vRecycleProblem is
 // true when the Recycle Bin cannot be used: the types then keep files in the holding folder
