@@ -1,6 +1,7 @@
 #include "app/core/CountSummary.h"
 #include "model/DataFile.h"
 #include "model/Description.h"
+#include "platform/FolderLock.h"
 #include "support/RegistryFixtures.h"
 
 #include <QCoreApplication>
@@ -209,7 +210,8 @@ TEST_F(CliTest, UsageAndDataFileErrorsExitWithTwoAndRunNothing)
              QStringList {QStringLiteral("clean"), QStringLiteral("--real")}}) {
         const TCliResult r = Run(arguments);
         EXPECT_EQ(r.Exit, 2) << arguments.join(u' ').toStdString();
-        EXPECT_FALSE(r.Err.isEmpty());
+        EXPECT_EQ(r.Err, QStringLiteral("tidax-cli: %1: Stream read error\n").arg(DataFile()))
+            << "the message names the damaged file";
         EXPECT_TRUE(r.Out.isEmpty());
     }
     EXPECT_TRUE(QFile::exists(file));
@@ -269,6 +271,38 @@ TEST_F(CliTest, CleanRunsTestModeByDefaultAndForRealOnRequest)
     r = Run({QStringLiteral("clean"), QStringLiteral("--real")});
     EXPECT_EQ(r.Exit, 0) << r.Out.toStdString();
     EXPECT_FALSE(QFile::exists(locked));
+}
+
+// The cron job beside the desktop program: a real run while another one holds the data folder
+// is refused before it touches anything; a test run goes on, and so does a real run afterwards.
+TEST_F(CliTest, RealRunIsRefusedWhileAnotherHoldsTheDataFolder)
+{
+    const QString file = MakeFile(QStringLiteral("Temp/a.tmp"), 5);
+    SaveList({Type(QStringLiteral("Temp"), 1, QStringLiteral("C:\\Temp"))});
+    const QString log = DataDir() + QStringLiteral("/Tidax.LOG.TXT");
+    {
+        const TFolderLock::TAttempt other
+            = TFolderLock::Take(DataDir(), TFolderLock::TKind::CleanupRun);
+        ASSERT_TRUE(other.Lock) << other.Error.toStdString();
+
+        TCliResult r = Run({QStringLiteral("clean"), QStringLiteral("--real")});
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_EQ(r.Err,
+            QStringLiteral("tidax-cli: Another clean-up run is in progress for this data folder "
+                           "(%1/). Try again when it has finished.\n")
+                .arg(DataDir()));
+        EXPECT_TRUE(r.Out.isEmpty());
+        EXPECT_TRUE(QFile::exists(file));
+        EXPECT_FALSE(QFile::exists(log));
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("c/Tidax$$$.$$$"))));
+
+        r = Run({QStringLiteral("clean")});
+        EXPECT_EQ(r.Exit, 0) << "a test run needs no lock: " << r.Err.toStdString();
+    }
+    const TCliResult r = Run({QStringLiteral("clean"), QStringLiteral("--real")});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("c/Tidax$$$.$$$/Temp/a.tmp"))));
 }
 
 TEST_F(CliTest, RecycleBinGateNeedsYesToGoOnAndRefusesWhenNothingIsLeft)

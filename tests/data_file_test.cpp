@@ -80,7 +80,10 @@ TEST_F(DataFileTest, StartTakesTheListFromTheRightPlace)
     const QStringList saved = {"Temp files", "Logs", "Backups"};
     const QStringList recovered = {"Edited", "Added"};
     const QStringList defaults = {"Default"};
-    const QString readError = QStringLiteral("Stream read error");
+    // Each error names the file it comes from.
+    const QString dataError = Files().DataFilePath() + QStringLiteral(": Stream read error");
+    const QString recoveryError
+        = Files().RecoveryFilePath() + QStringLiteral(": Stream read error");
     const std::vector<TCase> cases = {
         {"no files", Missing, Missing, true, false, TTypesSource::Defaults, defaults, {}},
         {"empty data file", Missing, Empty, true, false, TTypesSource::Defaults, defaults, {}},
@@ -91,11 +94,11 @@ TEST_F(DataFileTest, StartTakesTheListFromTheRightPlace)
             defaults, {}},
         {"empty recovery, yes", Empty, Records, true, true, TTypesSource::RecoveryCopy, {}, {}},
         {"damaged data file", Missing, CutInThirdRecord, true, false, TTypesSource::DataFile,
-            {"Temp files", "Logs"}, readError},
+            {"Temp files", "Logs"}, dataError},
         {"damaged recovery, yes", CutInThirdRecord, Records, true, true, TTypesSource::RecoveryCopy,
-            {"Temp files", "Logs"}, readError},
+            {"Temp files", "Logs"}, recoveryError},
         {"data file cannot be opened", Missing, Unopenable, true, false, TTypesSource::DataFile, {},
-            QStringLiteral("Cannot open file")},
+            u'"' + Files().DataFilePath() + QStringLiteral("\" is not a regular file")},
     };
 
     for (const TCase& c : cases) {
@@ -185,7 +188,7 @@ TEST_F(DataFileTest, ReaderWithoutTheListReportsADamagedDataFile)
     WriteFile(files.RecoveryFilePath(), Encoded(fRecovered));
     const TDataFiles::TDataFileRead read = files.ReadDataFile();
     EXPECT_TRUE(read.Found);
-    EXPECT_EQ(read.Error, QStringLiteral("Stream read error"));
+    EXPECT_EQ(read.Error, files.DataFilePath() + QStringLiteral(": Stream read error"));
     EXPECT_EQ(Names(read.Types), (QStringList {"Temp files", "Logs"}));
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -211,6 +212,66 @@ TEST_F(DrivesFileTest, FileReplacesTheDefaultAndDropsBadEntriesWithAWarning)
     EXPECT_EQ(lines.size(), 6) << warnings.toStdString();
     for (const char* dropped : {"K:", "L:", "M:", "N:", "O:", "PQ"})
         EXPECT_TRUE(warnings.contains(QString::fromUtf8(dropped))) << dropped;
+}
+
+TEST_F(DrivesFileTest, EntriesThatCannotBeDrivesAreLeftOutWithAWarning)
+{
+    const QString root = fHosts.path();
+    for (const char* name : {"/e", "/f"})
+        ASSERT_TRUE(QDir().mkpath(root + QString::fromUtf8(name)));
+    const QByteArray r = QFile::encodeName(root);
+    struct TCase {
+        const char* Name;
+        QByteArray Text;
+        QList<TDriveMapping> Expected;
+        QStringList Warnings; // one line each, in order
+    };
+    const TCase cases[] = {
+        {"a letter given twice: its first line decides",
+            "[Drives]\nE=" + r + "/e\n; a comment\ne=" + r + "/f\n[Other]\nF=" + r + "/f\n",
+            {{QChar(u'E'), root + QStringLiteral("/e")}},
+            {QStringLiteral("Tidax 2013: drives.ini: E: is given twice; entry left out")}},
+        {"a letter whose first line is bad stays unmapped",
+            "[Drives]\nE=" + r + "/missing\nE=" + r + "/e\n", {},
+            {QStringLiteral("Tidax 2013: drives.ini: E: \"%1/missing\" is not an absolute "
+                            "existing folder; entry left out")
+                    .arg(root),
+                QStringLiteral("Tidax 2013: drives.ini: E: is given twice; entry left out")}},
+        {"pseudo file systems are never drives", "[Drives]\nP=/proc\nS=/sys/\nE=" + r + "/e\n",
+            {{QChar(u'E'), root + QStringLiteral("/e")}},
+            {QStringLiteral("Tidax 2013: drives.ini: P: \"/proc\" lies on the pseudo file system "
+                            "proc; entry left out"),
+                QStringLiteral("Tidax 2013: drives.ini: S: \"/sys/\" lies on the pseudo file "
+                               "system sysfs; entry left out")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteDrivesFile(c.Text);
+        ::testing::internal::CaptureStderr();
+        const TDriveTable table = TDriveTable::Load();
+        const QString warnings = QString::fromStdString(::testing::internal::GetCapturedStderr());
+        EXPECT_EQ(warnings.split(u'\n', Qt::SkipEmptyParts), c.Warnings);
+        ASSERT_EQ(table.Drives().size(), c.Expected.size());
+        for (const TDriveMapping& mapping : c.Expected)
+            EXPECT_EQ(table.HostFolderOf(mapping.Letter), mapping.HostFolder);
+    }
+}
+
+TEST_F(DrivesFileTest, UnreadableFileGivesTheDefaultTableWithAWarningNamingIt)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    WriteDrivesFile("[Drives]\nC=/\n");
+    const QString path = fConfigFolder.path() + QStringLiteral("/Tidax 2013/drives.ini");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    ::testing::internal::CaptureStderr();
+    const TDriveTable table = TDriveTable::Load();
+    const QString warning = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(warning,
+        QStringLiteral("Tidax 2013: drives.ini: Cannot open file \"%1\". Permission denied; the "
+                       "default drive table is used\n")
+            .arg(path));
+    EXPECT_EQ(table.Drives().size(), TDriveTable::Default().Drives().size());
 }
 
 TEST_F(DrivesFileTest, CurrentLoadsOnFirstUseAndAgainAfterReset)

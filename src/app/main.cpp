@@ -1,9 +1,11 @@
 #include "app/core/ProgramArguments.h"
 #include "app/gui/HelpWindow.h"
+#include "app/gui/ProgramLock.h"
 #include "app/gui/QuitSignals.h"
 #include "app/gui/mainu.h"
 #include "common/ApplicationTitle.h"
 #include "common/VersionRecord.h"
+#include "common/specialfolders.h"
 
 #include <QApplication>
 
@@ -47,6 +49,11 @@ int main(int argc, char* argv[])
     // Ties the windows to the installed desktop entry (its icon and name in the task bar).
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tidax.Tidax2013"));
     InstallHelp();
+    // Before the list is read: a second window on the same data folder would write its list
+    // over the first one's at exit.
+    TProgramLock programLock;
+    if (!programLock.Take(DataFolder()))
+        return 1;
     TNorvikForm form;
     // SIGTERM and SIGINT end the program as Exit does: the list is saved first.
     TQuitSignals quitSignals(&form);

@@ -128,7 +128,7 @@ int CleanTypes(TJunkTypeList types, const QString& dataFolder, bool real, bool y
     TCleanupRun run(rows, view, check.abi, dataFolder);
     QString error;
     if (!run.Start(!real, &error)) {
-        PrintErrLine(error);
+        PrintErrLine(QStringLiteral("tidax-cli: ") + error);
         return ExitFailed;
     }
     TStopSignal stop([&] { run.Stop(); });

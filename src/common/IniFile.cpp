@@ -1,5 +1,6 @@
 #include "common/IniFile.h"
 
+#include "platform/RegularFile.h"
 #include "platform/TidaxError.h"
 
 #include <QDir>
@@ -21,15 +22,14 @@ struct TProfileText {
 std::optional<TProfileText> ReadProfile(const QString& path)
 {
     TProfileText text;
-    QFile file(path);
-    if (!file.exists())
+    // Something that is not a regular file reads as unreadable, so that a FIFO never hangs a
+    // read and a write never replaces it.
+    const TRegularFileRead file = ReadRegularFile(path);
+    if (file.Status == TRegularFileRead::Missing)
         return text;
-    if (!file.open(QIODevice::ReadOnly))
+    if (file.Status != TRegularFileRead::Read)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    const QString all = QString::fromUtf8(bytes);
+    const QString all = QString::fromUtf8(file.Bytes);
     text.CrLf = all.contains(QLatin1String("\r\n"));
     text.Lines = all.split(QLatin1Char('\n'));
     if (!text.Lines.isEmpty() && text.Lines.constLast().isEmpty())

@@ -1,5 +1,7 @@
 #include "model/DataFile.h"
 
+#include "platform/FileOperations.h"
+#include "platform/RegularFile.h"
 #include "platform/TidaxError.h"
 
 #include <QBuffer>
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,17 +31,22 @@ void SyncFolder(const QString& folder)
     }
 }
 
-TTypesRead ReadOpenFile(QFile& file)
+// The records of a file's bytes; an error names the file, since the stream's own messages
+// ("Stream read error") do not say which file they came from.
+TTypesRead ReadRecords(const QByteArray& bytes, const QString& hostPath)
 {
     TTypesRead result;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
     try {
-        while (file.pos() < file.size()) {
+        while (buffer.pos() < buffer.size()) {
             TJunkFileObj record;
-            record.LoadFromStream(file);
+            record.LoadFromStream(buffer);
             result.Types.append(record);
         }
     } catch (const TidaxError& error) {
-        result.Error = error.Message();
+        result.Error = QStringLiteral("%1: %2").arg(NativePath(hostPath), error.Message());
     }
     return result;
 }
@@ -47,14 +55,16 @@ TTypesRead ReadOpenFile(QFile& file)
 
 TTypesRead ReadTypes(const QString& hostPath)
 {
-    QFile file(hostPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const TRegularFileRead file = ReadRegularFile(hostPath);
+    if (file.Status != TRegularFileRead::Read) {
         TTypesRead result;
-        result.Error = QStringLiteral("Cannot open file \"%1\". %2")
-                           .arg(NativePath(hostPath), file.errorString());
+        result.Error = file.Status == TRegularFileRead::Missing
+            ? QStringLiteral("Cannot open file \"%1\". %2")
+                  .arg(NativePath(hostPath), SysErrorMessage(ENOENT))
+            : file.Error;
         return result;
     }
-    return ReadOpenFile(file);
+    return ReadRecords(file.Bytes, hostPath);
 }
 
 void SaveTypes(const TJunkTypeList& list, const QString& hostPath)
@@ -65,6 +75,9 @@ void SaveTypes(const TJunkTypeList& list, const QString& hostPath)
         record.SaveToStream(encoded);
     const QByteArray& bytes = encoded.data();
 
+    // Renaming over a FIFO or a device would not hang, but it is not ours to replace.
+    if (const QString notRegular = NotRegularFileError(hostPath); !notRegular.isEmpty())
+        throw TidaxError(notRegular);
     QSaveFile file(hostPath);
     // Unbuffered, because a buffered QSaveFile loses the error of its last flush and commits a
     // cut-short file when the disk fills up; this way every short write is seen at once.
@@ -123,7 +136,8 @@ QString KeepDamagedCopy(const QString& path)
 
 void NoteDamagedCopy(TStartTypes& result, const QString& path)
 {
-    if (result.Error.isEmpty() || !QFileInfo::exists(path))
+    // Only a regular file was read, and copying anything else could hang.
+    if (result.Error.isEmpty() || !QFileInfo(path).isFile())
         return;
     const QString copy = KeepDamagedCopy(path);
     if (!copy.isEmpty())
@@ -142,7 +156,9 @@ TStartTypes TDataFiles::LoadAtStart(
 
     TStartTypes result;
     const QString recovery = RecoveryFilePath();
-    if (QFileInfo::exists(recovery) && askRestore && askRestore()) {
+    // A link to nothing counts as a copy too, so that its error is shown rather than passed over.
+    const QFileInfo recoveryInfo(recovery);
+    if ((recoveryInfo.exists() || recoveryInfo.isSymLink()) && askRestore && askRestore()) {
         // Restored whatever its size: an empty copy stands for an empty list.
         TTypesRead read = ReadTypes(recovery);
         result.Types = std::move(read.Types);
@@ -169,26 +185,20 @@ TStartTypes TDataFiles::LoadAtStart(
 
 TDataFiles::TDataFileRead TDataFiles::ReadDataFile() const
 {
+    // Anything at the name that cannot be read is found, with its error; only a missing or
+    // empty file is not.
     TDataFileRead result;
     const QString path = DataFilePath();
-    // A file that exists but cannot be stat'ed or opened is found; only a missing or empty file
-    // is not.
-    const QFileInfo info(path);
-    if (!info.exists() || (info.isFile() && info.size() == 0))
+    const TRegularFileRead file = ReadRegularFile(path);
+    if (file.Status == TRegularFileRead::Missing
+        || (file.Status == TRegularFileRead::Read && file.Bytes.isEmpty()))
         return result;
     result.Found = true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.Error = QStringLiteral("Cannot open file \"%1\". %2")
-                           .arg(NativePath(path), file.errorString());
+    if (file.Status == TRegularFileRead::Failed) {
+        result.Error = file.Error;
         return result;
     }
-    // Size checked once more on the open file: it may have changed since the look above.
-    if (file.size() == 0) {
-        result.Found = false;
-        return result;
-    }
-    static_cast<TTypesRead&>(result) = ReadOpenFile(file);
+    static_cast<TTypesRead&>(result) = ReadRecords(file.Bytes, path);
     return result;
 }
 

@@ -1,16 +1,20 @@
 #include "platform/DriveTable.h"
 
+#include "platform/MountTable.h"
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -73,6 +77,83 @@ QString DrivesFilePath()
         + QStringLiteral("/Tidax 2013/drives.ini");
 }
 
+struct TDrivesEntry {
+    QString Key;
+    QString Value;
+};
+
+// A value as QSettings writes it: double quotes around text that needs them, backslash escapes,
+// surrounding blanks dropped. An unquoted comma stays part of the folder name.
+QString DrivesValue(QStringView raw)
+{
+    raw = raw.trimmed();
+    QString value;
+    bool quoted = false;
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c == u'"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (c == u'\\' && i + 1 < raw.size()) {
+            const QChar next = raw[++i];
+            switch (next.unicode()) {
+            case u'n':
+                value += u'\n';
+                break;
+            case u't':
+                value += u'\t';
+                break;
+            case u'r':
+                value += u'\r';
+                break;
+            default:
+                value += next;
+            }
+            continue;
+        }
+        value += c;
+    }
+    return value;
+}
+
+// The entries of the [Drives] section in the order written, a letter given twice included: a
+// QSettings reading would keep one of them without a word.
+QList<TDrivesEntry> DrivesEntries(const QByteArray& bytes)
+{
+    QList<TDrivesEntry> entries;
+    bool inDrives = false;
+    for (const QString& line : QString::fromUtf8(bytes).split(u'\n')) {
+        const QStringView text = QStringView(line).trimmed();
+        if (text.isEmpty() || text.startsWith(u';') || text.startsWith(u'#'))
+            continue;
+        if (text.startsWith(u'[')) {
+            const qsizetype close = text.indexOf(u']');
+            inDrives = close > 0
+                && text.mid(1, close - 1).trimmed().compare(u"Drives", Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype equals = text.indexOf(u'=');
+        if (!inDrives || equals < 0)
+            continue;
+        entries.append({text.left(equals).trimmed().toString(), DrivesValue(text.mid(equals + 1))});
+    }
+    return entries;
+}
+
+// The type of the pseudo file system that holds folder, or nothing when it is on a real one.
+std::optional<QString> PseudoFileSystemOf(const QString& folder)
+{
+    char real[PATH_MAX];
+    if (!::realpath(QFile::encodeName(folder).constData(), real))
+        return std::nullopt;
+    const std::shared_ptr<const TMountTable> mounts = TMountTable::Host();
+    const TMountPoint* mount = mounts ? mounts->MountHolding(QByteArray(real)) : nullptr;
+    if (!mount || ClassifyFileSystem(mount->FileSystem) != TMountKind::Pseudo)
+        return std::nullopt;
+    return mount->FileSystem;
+}
+
 struct TCurrentTable {
     std::shared_mutex Lock;
     std::optional<TDriveTable> Table;
@@ -117,33 +198,32 @@ TDriveTable TDriveTable::Default()
 TDriveTable TDriveTable::Load()
 {
     const QString path = DrivesFilePath();
-    if (!QFileInfo(path).isFile())
+    const QString prefix = QStringLiteral("Tidax 2013: drives.ini: ");
+    const TRegularFileRead file = ReadRegularFile(path);
+    if (file.Status == TRegularFileRead::Missing)
         return Default();
-
-    QSettings settings(path, QSettings::IniFormat);
-    settings.beginGroup(QStringLiteral("Drives"));
-    QStringList keys = settings.childKeys();
-    std::sort(keys.begin(), keys.end(),
-        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    if (file.Status != TRegularFileRead::Read) {
+        Warn(prefix + file.Error + QStringLiteral("; the default drive table is used"));
+        return Default();
+    }
 
     QList<TDriveMapping> mappings;
     QList<QPair<dev_t, ino_t>> identities;
-    const QString prefix = QStringLiteral("Tidax 2013: drives.ini: ");
-    for (const QString& key : keys) {
-        const QVariant raw = settings.value(key);
-        // An unquoted comma makes QSettings split the value; a folder name may hold one.
-        const QString value = raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(u',')
-                                                                     : raw.toString();
+    QList<QChar> given;
+    for (const TDrivesEntry& entry : DrivesEntries(file.Bytes)) {
+        const QString& key = entry.Key;
+        const QString& value = entry.Value;
         if (key.size() != 1 || !IsDriveLetter(key[0])) {
             Warn(prefix + QStringLiteral("\"%1\" is not a drive letter; entry left out").arg(key));
             continue;
         }
+        // The first line of a letter decides, as a Windows profile reader takes the first key.
         const QChar letter = UpperLetter(key[0]);
-        if (std::any_of(mappings.cbegin(), mappings.cend(),
-                [&](const TDriveMapping& m) { return m.Letter == letter; })) {
+        if (given.contains(letter)) {
             Warn(prefix + QStringLiteral("%1: is given twice; entry left out").arg(letter));
             continue;
         }
+        given.append(letter);
         struct stat info { };
         if (!value.startsWith(u'/') || ::stat(QFile::encodeName(value).constData(), &info) != 0
             || !S_ISDIR(info.st_mode)) {
@@ -151,6 +231,15 @@ TDriveTable TDriveTable::Load()
                 + QStringLiteral("%1: \"%2\" is not an absolute existing folder; entry left out")
                       .arg(letter)
                       .arg(value));
+            continue;
+        }
+        // /proc, /sys, /dev and their kind show kernel state as files; cleaning them up is
+        // meaningless at best.
+        if (const std::optional<QString> pseudo = PseudoFileSystemOf(value)) {
+            Warn(prefix
+                + QStringLiteral("%1: \"%2\" lies on the pseudo file system %3; entry left out")
+                      .arg(letter)
+                      .arg(value, *pseudo));
             continue;
         }
         const QString folder = CleanHostFolder(value);

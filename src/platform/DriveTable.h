@@ -22,8 +22,10 @@ public:
 
     // C: -> "/" and H: -> the home folder (left out when the home is "/" or not a folder).
     static TDriveTable Default();
-    // drives.ini when it exists (bad entries left out with a warning on standard error),
-    // else the default table.
+    // drives.ini when it exists (bad entries left out with a warning on standard error: a
+    // letter given twice, a folder that does not exist or lies on a pseudo file system such as
+    // /proc), else the default table, with a warning when drives.ini is there but is not a
+    // readable regular file.
     static TDriveTable Load();
 
     // The table every path translation uses: loaded on first use; tests install their own.

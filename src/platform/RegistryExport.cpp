@@ -1,5 +1,6 @@
 #include "platform/RegistryExport.h"
 
+#include "platform/RegularFile.h"
 #include "platform/TidaxError.h"
 
 #include <QFile>
@@ -378,13 +379,15 @@ QString RegistryExportPath()
 std::optional<TRegistryKey> OpenRegistryKey(const QString& keyPath)
 {
     const QString path = RegistryExportPath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // No file: the key cannot be opened. A file that is there but is not a readable regular
+    // file (a FIFO would hang the read) is a broken setting the user must hear about.
+    const TRegularFileRead file = ReadRegularFile(path);
+    if (file.Status == TRegularFileRead::Missing)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    if (file.Status != TRegularFileRead::Read)
+        throw TidaxError(file.Error);
     try {
-        return TRegistryExport::Parse(bytes).Key(keyPath);
+        return TRegistryExport::Parse(file.Bytes).Key(keyPath);
     } catch (const TidaxError& e) {
         throw TidaxError(path + QStringLiteral(": ") + e.Message());
     }

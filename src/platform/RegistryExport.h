@@ -67,7 +67,7 @@ private:
 // "$XDG_CONFIG_HOME/Tidax 2013/registry.reg", the file that stands in for the registry.
 QString RegistryExportPath();
 
-// Opens a key of the stand-in registry for reading. Nothing when the file is missing or cannot
-// be read, or does not hold the key: the key cannot be opened. Throws TidaxError when the file
-// is not a registry export.
+// Opens a key of the stand-in registry for reading. Nothing when the file is missing or does not
+// hold the key: the key cannot be opened. Throws TidaxError, naming the file, when it is not a
+// readable regular file or not a registry export.
 std::optional<TRegistryKey> OpenRegistryKey(const QString& keyPath);

@@ -206,7 +206,9 @@ TEST_F(MainWindowTest, StartOffersTheRecoveryCopyAndReportsAReadError)
             EXPECT_EQ(Names(), QStringList({"Recovered+"}));
             ASSERT_EQ(Messages.size(), 2);
             // The read error, then where the unread file was kept.
-            EXPECT_TRUE(Messages[1].Text.startsWith(QStringLiteral("Stream read error\r\n\r\n")));
+            EXPECT_TRUE(Messages[1].Text.startsWith(window->DataFiles().RecoveryFilePath()
+                + QStringLiteral(": Stream read error\r\n\r\n")))
+                << Messages[1].Text.toStdString();
             EXPECT_TRUE(Messages[1].Text.contains(QStringLiteral("Tidax.D$$.damaged")));
             EXPECT_EQ(Messages[1].Icon, TMessage::Error);
         } else {
