@@ -259,12 +259,14 @@ TEST_F(CleanupRunTest, StopDuringSecondTypeWritesHaltLineThereAndNeverStartsTheT
 
 TEST_F(CleanupRunTest, RecycleBinBatchLogsAtTypeEndAndRetriesTheRestAfterAFailure)
 {
-    // A name whose trash record would be longer than a file name may be cannot be trashed.
-    const QString longName = QString(246, u'm') + QStringLiteral(".tmp");
-    const QStringList names = {QStringLiteral("a.tmp"), QStringLiteral("b.tmp"), longName,
+    // A file some program holds open is left where it is, as Windows would refuse it.
+    const QString heldName = QStringLiteral("m.tmp");
+    const QStringList names = {QStringLiteral("a.tmp"), QStringLiteral("b.tmp"), heldName,
         QStringLiteral("x.tmp"), QStringLiteral("y.tmp")};
     for (int i = 0; i < names.size(); ++i)
         drives.MakeFile(QStringLiteral("C:\\Temp\\") + names[i], 10 + i);
+    QFile held(drives.HostPath(QStringLiteral("C:\\Temp\\") + heldName));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
     // A file that vanishes between the search and its action is neither counted nor logged.
     drives.MakeFile(QStringLiteral("C:\\Temp\\gone.tmp"), 1000);
     view.OnFileCount = [&](qint32 count) {
@@ -279,7 +281,9 @@ TEST_F(CleanupRunTest, RecycleBinBatchLogsAtTypeEndAndRetriesTheRestAfterAFailur
         QStringList({Stars, QStringLiteral("Tidax 2013 Log - <date>"), Stars,
             QStringLiteral("\"Recycled\" files have been sent to Recycle Bin"), Dashes,
             QStringLiteral("\tC:\\Temp\\a.tmp"), QStringLiteral("\tC:\\Temp\\b.tmp"),
-            QStringLiteral("ERR\tC:\\Temp\\") + longName, QStringLiteral("\t* File name too long"),
+            QStringLiteral("ERR\tC:\\Temp\\") + heldName,
+            QStringLiteral("\t* The process cannot access the file because it is being used by "
+                           "another process"),
             QStringLiteral("\tC:\\Temp\\x.tmp"), QStringLiteral("\tC:\\Temp\\y.tmp"), Stars,
             QStringLiteral("Tidax 2013 finished at <time>"),
             QStringLiteral("Processed 1 junk file types and removed 4 junk files."),
@@ -289,7 +293,7 @@ TEST_F(CleanupRunTest, RecycleBinBatchLogsAtTypeEndAndRetriesTheRestAfterAFailur
     EXPECT_EQ(run.CleanSum, 4);
     EXPECT_EQ(run.CleanSize, 10 + 11 + 13 + 14) << "the failed file's size is taken back";
     EXPECT_EQ(view.FileCount, 4);
-    EXPECT_TRUE(QFile::exists(drives.HostPath(QStringLiteral("C:\\Temp\\") + longName)));
+    EXPECT_TRUE(QFile::exists(drives.HostPath(QStringLiteral("C:\\Temp\\") + heldName)));
     for (const QString& name : {QStringLiteral("a.tmp"), QStringLiteral("y.tmp")}) {
         EXPECT_FALSE(QFile::exists(drives.HostPath(QStringLiteral("C:\\Temp\\") + name)));
         EXPECT_TRUE(QFile::exists(TrashFolder() + QStringLiteral("/files/") + name))

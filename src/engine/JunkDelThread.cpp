@@ -1,6 +1,7 @@
 #include "engine/JunkDelThread.h"
 
 #include "common/allfuncs.h"
+#include "engine/FileInHand.h"
 #include "engine/MainTitleHook.h"
 #include "engine/pmatchu.h"
 #include "platform/DirectorySearch.h"
@@ -113,6 +114,10 @@ void TJunkDelThread::Execute()
     fNumProt = 0;
     fNumDir = 0;
     fSizDel = 0;
+    fSkipped.clear();
+    // Read once per search, so a place made or an environment changed since the last type
+    // counts, and the walk compares without asking again.
+    fPlaces = TProtectedPlaces::ForThisHost();
 
     fSpecs.clear();
     for (const QString& spec : fTJ.Deletes())
@@ -178,6 +183,16 @@ void TJunkDelThread::SearchFolder(
     if (QStringView(D).compare(fMyDir, Qt::CaseInsensitive) == 0 && SameTextNoCase(D, fMyDir))
         return;
 
+    if (!parent) {
+        // A type's own folder entry is searched even inside a protected place, since the user
+        // chose it; a trash folder or the data folder not even then.
+        fHostFolder = TProtectedPlaces::RealHostPathFor(D);
+        if (fPlaces.NeverEntered(fHostFolder)) {
+            NoteSkipped(D);
+            return;
+        }
+    }
+
     // One reading of the folder serves every file specification and the subfolder pass.
     TFolderListing listing;
     if (parent)
@@ -185,7 +200,9 @@ void TJunkDelThread::SearchFolder(
     else
         listing.Read(D);
 
+    const TFolderContext here = fPlaces.ContextOf(fHostFolder);
     if (mode != 2) {
+        fKeepServerLocks = here.IsTemp;
         SearchFiles(D, listing);
         ++fNumDir;
     }
@@ -213,8 +230,53 @@ void TJunkDelThread::SearchFolder(
         QString subfolder;
         subfolder.reserve(D.size() + 1 + name.size());
         subfolder.append(D).append(u'\\').append(name);
-        SearchFolder(subfolder, 0, &listing, i);
+
+        const TPlace* place = fPlaces.PlaceAt(fHostFolder, here, name);
+        if (place && place->SearchedBelow.isEmpty()) {
+            NoteSkipped(subfolder);
+            continue;
+        }
+        const qsizetype hostLength = fHostFolder.size();
+        if (!fHostFolder.endsWith(u'/'))
+            fHostFolder.append(u'/');
+        fHostFolder.append(name);
+        if (place)
+            SearchBelowPlace(subfolder, *place, listing, i);
+        else
+            SearchFolder(subfolder, 0, &listing, i);
+        fHostFolder.truncate(hostLength);
     }
+}
+
+void TJunkDelThread::SearchBelowPlace(
+    const QString& D, const TPlace& place, const TFolderListing& parent, int index)
+{
+    NoteSkipped(D);
+    TFolderListing listing;
+    listing.ReadSubfolder(parent, index);
+    const int count = listing.Count();
+    for (int i = 0; i < count; ++i) {
+        if (StopRequested())
+            break;
+        const QString& name = listing.Name(i);
+        if (!listing.IsFolder(i) || !place.SearchedBelow.contains(name))
+            continue;
+        const qsizetype hostLength = fHostFolder.size();
+        fHostFolder.append(u'/').append(name);
+        SearchFolder(D + u'\\' + name, 0, &listing, i);
+        fHostFolder.truncate(hostLength);
+    }
+}
+
+void TJunkDelThread::NoteSkipped(const QString& windowsFolder)
+{
+    if (!fSkipped.contains(windowsFolder))
+        fSkipped.append(windowsFolder);
+}
+
+bool TJunkDelThread::KeptByHost(QStringView name) const
+{
+    return fKeepServerLocks && TProtectedPlaces::IsServerLock(name);
 }
 
 void TJunkDelThread::SearchFiles(const QString& D, TFolderListing& listing)
@@ -249,7 +311,7 @@ void TJunkDelThread::SearchFiles(const QString& D, TFolderListing& listing)
                 ++fNumRes;
                 continue;
             }
-            if (fTJ.MatchProts(D, name)) {
+            if (fTJ.MatchProts(D, name) || KeptByHost(name)) {
                 ++fNumProt;
                 continue;
             }
@@ -258,6 +320,9 @@ void TJunkDelThread::SearchFiles(const QString& D, TFolderListing& listing)
             if (fDoWhat) {
                 fTmp1 = D + u'\\' + name;
                 SetMainTitle(fTmp1);
+                // The action reaches the file through the folder this listing holds open.
+                const TFileAnchor anchor = listing.Anchor(i);
+                const TFileInHand inHand(fTmp1, anchor);
                 SyncDoWhat();
             }
         }

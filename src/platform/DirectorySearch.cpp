@@ -288,6 +288,7 @@ public:
     TFolderReader& operator=(const TFolderReader&) = delete;
 
     bool IsOpen() const { return fFd >= 0; }
+    int Fd() const { return fFd; }
     int ReleaseFd() { return std::exchange(fFd, -1); }
 
     // Calls batch(bytes) for each block of records the host hands over, then visit(name,
@@ -321,8 +322,15 @@ public:
                     if (::fstatat(fFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                         continue; // gone already
                     known = &info;
-                    type = S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+                    type = S_ISDIR(info.st_mode) ? DT_DIR
+                        : S_ISLNK(info.st_mode)  ? DT_LNK
+                        : S_ISREG(info.st_mode)  ? DT_REG
+                                                 : DT_FIFO;
                 }
+                // Only regular files, links and folders are entries: a FIFO, socket or device
+                // is no file to clean up, and opening one could block or reach hardware.
+                if (type != DT_DIR && type != DT_REG && type != DT_LNK)
+                    continue;
                 if (type == DT_DIR)
                     kind = IsBoundary(name, length) ? TChildKind::Skip : TChildKind::Folder;
                 if (kind != TChildKind::Skip && !visit(name, length, kind, known))
@@ -507,6 +515,8 @@ void FillFromStat(TFindData& data, const struct stat& info)
         data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     data.nFileSize = folder ? 0 : qint64(info.st_size);
     data.ftLastWriteTime = FileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    data.HostDevice = quint64(info.st_dev);
+    data.HostInode = quint64(info.st_ino);
 }
 
 // Attributes known from the listing alone.
@@ -642,6 +652,12 @@ struct TFolderListing::Impl {
     // One per slot once any entry is described; empty until then.
     std::vector<TFindData> Details;
     int Fd = -1;
+    // How much of HostFolder the walk opened by path (the folder it was asked to read); every
+    // folder below it was opened by name from its parent, never through a link.
+    size_t StartLength = 0;
+    // The folder's own identity, to know it again when it has to be opened anew.
+    quint64 FolderDevice = 0;
+    quint64 FolderInode = 0;
     std::shared_ptr<const TBoundaries> Boundaries;
 
     ~Impl() { Close(); }
@@ -659,6 +675,8 @@ struct TFolderListing::Impl {
     {
         Close();
         HostFolder.clear();
+        StartLength = 0;
+        FolderDevice = FolderInode = 0;
         RawNames.clear();
         Slots.clear();
         Early.clear();
@@ -706,6 +724,13 @@ struct TFolderListing::Impl {
         const QString& text = Early[size_t(slot.Early)].cFileName;
         return {nullptr, reinterpret_cast<const char16_t*>(text.constData()), text.size()};
     }
+
+    // A new descriptor of the listed folder, opened as the walk reached it: the start by path,
+    // then one name at a time without following a link, and only if it is still the folder
+    // that was listed. -1 when it cannot be.
+    int OpenAgain() const;
+    // Makes sure Fd is open, opening the folder again when its descriptor was given back.
+    bool Reopen();
 
     // Lists HostFolder (opened as nameInParent from parentFd when one is given) and sorts the
     // entries.
@@ -755,6 +780,7 @@ bool TFolderListing::Read(const QString& windowsFolder)
     if (!located)
         return false;
     fImpl->HostFolder.assign(located->HostFolder.constData(), size_t(located->HostFolder.size()));
+    fImpl->StartLength = fImpl->HostFolder.size();
     return fImpl->Fill(located->Boundaries, -1, nullptr);
 }
 
@@ -774,6 +800,19 @@ bool TFolderListing::ReadSubfolder(const TFolderListing& parent, int index)
     if (hostFolder.empty() || hostFolder.back() != '/')
         hostFolder += '/';
     hostFolder.append(raw, slot.Length);
+    fImpl->StartLength = from.StartLength;
+    if (from.Fd < 0) {
+        // The parent gave its descriptor back: reach it again through the same names, for this
+        // one reading only, so a very deep walk still holds a bounded number open.
+        const int parentFd = from.OpenAgain();
+        if (parentFd < 0) {
+            fImpl->Clear();
+            return false;
+        }
+        const bool read = fImpl->Fill(from.Boundaries, parentFd, raw);
+        ::close(parentFd);
+        return read;
+    }
     return fImpl->Fill(from.Boundaries, from.Fd, raw);
 }
 
@@ -842,6 +881,11 @@ bool TFolderListing::Impl::Fill(
     });
 
     Boundaries = std::move(boundaries);
+    struct stat self;
+    if (::fstat(reader.Fd(), &self) == 0) {
+        FolderDevice = quint64(self.st_dev);
+        FolderInode = quint64(self.st_ino);
+    }
     if (gOpenListings.fetch_add(1) < kMaxOpenListings) {
         Fd = reader.ReleaseFd();
     } else {
@@ -943,4 +987,66 @@ bool HasSubfolder(const QString& windowsFolder)
             return !found;
         });
     return found;
+}
+
+int TFolderListing::Impl::OpenAgain() const
+{
+    if (HostFolder.empty() || StartLength > HostFolder.size())
+        return -1;
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    int fd = ::open(HostFolder.substr(0, StartLength).c_str(), flags);
+    size_t at = StartLength;
+    while (fd >= 0 && at < HostFolder.size()) {
+        if (HostFolder[at] == '/') {
+            ++at;
+            continue;
+        }
+        const size_t end = std::min(HostFolder.find('/', at), HostFolder.size());
+        const std::string name = HostFolder.substr(at, end - at);
+        const int next = ::openat(fd, name.c_str(), flags | O_NOFOLLOW);
+        ::close(fd);
+        fd = next;
+        at = end;
+    }
+    struct stat self;
+    if (fd < 0 || ::fstat(fd, &self) != 0 || quint64(self.st_dev) != FolderDevice
+        || quint64(self.st_ino) != FolderInode) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool TFolderListing::Impl::Reopen()
+{
+    if (Fd >= 0)
+        return true;
+    const int fd = OpenAgain();
+    if (fd < 0)
+        return false;
+    // Kept for the rest of this listing's life, like a descriptor that was never given back.
+    gOpenListings.fetch_add(1);
+    Fd = fd;
+    return true;
+}
+
+TFileAnchor TFolderListing::Anchor(int index)
+{
+    TFileAnchor anchor;
+    if (!fImpl || index < 0 || index >= Count() || IsFolder(index))
+        return anchor;
+    const TFindData& data = Entry(index);
+    Impl& impl = *fImpl;
+    if (!impl.Reopen())
+        return anchor;
+    const Impl::TSlot& slot = impl.Slots[size_t(index)];
+    anchor.FolderFd = impl.Fd;
+    anchor.Name = QByteArray(impl.RawName(slot), slot.Length);
+    anchor.HostFolder = QByteArray::fromStdString(impl.HostFolder);
+    anchor.Device = data.HostDevice;
+    anchor.Inode = data.HostInode;
+    anchor.FolderDevice = impl.FolderDevice;
+    anchor.FolderInode = impl.FolderInode;
+    return anchor;
 }

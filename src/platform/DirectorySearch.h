@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileAnchor.h"
 #include "platform/FindData.h"
 
 #include <QString>
@@ -43,7 +44,8 @@ private:
 // volume returns them. Stands in for FindFirstFile/FindNextFile: a search step reads the folder
 // once and serves every file specification and the subfolder pass from this one listing.
 //
-// Left out: "." and "..", names that contain a backslash (they have no Windows form), and
+// Left out: "." and "..", names that contain a backslash (they have no Windows form), FIFOs,
+// sockets and device nodes (no files to clean up, and opening one could block), and
 // folders that lie on a pseudo, network or removable file system or are the root of another
 // mapped drive. Symbolic links are files (their own size and time), never followed.
 //
@@ -73,6 +75,11 @@ public:
     // first call for that entry only. An entry that vanished since the listing keeps size and
     // time 0.
     const TFindData& Entry(int index);
+
+    // The file entry at `index` as an action must reach it: this listing's open folder and the
+    // entry's name and identity. Invalid (FolderFd -1) for a folder entry, or when the folder
+    // can no longer be reached as it was listed. Valid while this listing lives.
+    TFileAnchor Anchor(int index);
 
     // Indices of the entries whose names match the specification, in listing order.
     std::vector<int> Matching(QStringView spec) const;

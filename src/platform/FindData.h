@@ -18,6 +18,10 @@ struct TFindData {
     qint64 ftLastWriteTime = 0;
     qint64 nFileSize = 0;
     QString cFileName;
+    // The host's identity of the entry when it was looked at (device and inode), 0 when not yet
+    // known: an action later refuses a name that has come to stand for another file.
+    quint64 HostDevice = 0;
+    quint64 HostInode = 0;
 
     quint32 nFileSizeHigh() const { return quint32(quint64(nFileSize) >> 32); }
     quint32 nFileSizeLow() const { return quint32(quint64(nFileSize) & 0xFFFFFFFFu); }

@@ -3,14 +3,20 @@
 #include "app/core/StopEventNames.h"
 #include "common/ProgramFolder.h"
 #include "common/allfuncs.h"
+#include "engine/FileInHand.h"
 #include "engine/JunkDelThread.h"
+#include "engine/ProtectedPlaces.h"
 #include "platform/FileOperations.h"
+#include "platform/FolderLock.h"
 #include "platform/TidaxError.h"
 #include "platform/Trash.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QLocale>
+
+#include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -39,6 +45,42 @@ QString MethodPhrase(qint32 method)
     }
 }
 
+// The file an action is about: the search's own anchor when the worker hands the file over, so
+// the action works inside the folder the walk opened; else (an action called directly) the
+// path's folder opened now.
+class TActionFile {
+public:
+    explicit TActionFile(const QString& S)
+        : fInHand(TFileInHand::For(S))
+    {
+        if (!fInHand)
+            fByPath.emplace(S);
+    }
+    const TFileAnchor& Anchor() const { return fInHand ? *fInHand : fByPath->Anchor(); }
+    // 0, or why the file's folder cannot be reached.
+    int Error() const
+    {
+        if (fInHand)
+            return fInHand->IsValid() ? 0 : ENOENT;
+        return fByPath->Error();
+    }
+
+private:
+    const TFileAnchor* fInHand;
+    std::optional<TPathAnchor> fByPath;
+};
+
+// The key of the directory entry the test record knows a file by; empty when the path names no
+// file that exists.
+QByteArray EntryKey(const TActionFile& file)
+{
+    const TFileAnchor& anchor = file.Anchor();
+    if (file.Error() != 0 || !AnchoredFileExists(anchor) || anchor.FolderInode == 0)
+        return {};
+    return QByteArray::number(anchor.FolderDevice) + ':' + QByteArray::number(anchor.FolderInode)
+        + '/' + anchor.Name;
+}
+
 } // namespace
 
 TCleanupRun::TCleanupRun(
@@ -48,11 +90,20 @@ TCleanupRun::TCleanupRun(
     , fAbi(abi)
     , fDataFolder(dataFolder)
 {
+    // Whatever folder holds the logs, no search may take them.
+    RegisterDataFolder(dataFolder);
 }
 
 // The owner keeps the run alive until the last worker's completion has run (the window waits
 // for it before closing), so no worker can call back into a destroyed run.
 TCleanupRun::~TCleanupRun() = default;
+
+QString TCleanupRun::RunInProgressMessage(const QString& dataFolder)
+{
+    return QStringLiteral("Another clean-up run is in progress for this data folder (%1). Try "
+                          "again when it has finished.")
+        .arg(QDir::toNativeSeparators(dataFolder));
+}
 
 int TCleanupRun::NextTickedRow(int from) const
 {
@@ -72,11 +123,23 @@ bool TCleanupRun::Start(bool testMode, QString* error)
             *error = QStringLiteral("There are no enabled junk file types to process.");
         return false;
     }
-    TestMode = testMode;
     QDir().mkpath(fDataFolder);
+    // Two real runs over one data folder would move and count each other's files; a test run
+    // touches nothing and needs no lock.
+    if (!testMode) {
+        TFolderLock::TAttempt lock = TFolderLock::Take(fDataFolder, TFolderLock::TKind::CleanupRun);
+        if (!lock.Lock) {
+            if (error)
+                *error = lock.Busy ? RunInProgressMessage(fDataFolder) : lock.Error;
+            return false;
+        }
+        fRunLock = std::move(lock.Lock);
+    }
+    TestMode = testMode;
     const QString logPath = QDir(fDataFolder).filePath(testMode ? TestName() : LogName());
     QString reason;
     if (!fLog.Open(logPath, !testMode, &reason)) {
+        fRunLock.reset();
         if (error)
             *error = QStringLiteral("The log file %1 cannot be opened: %2").arg(logPath, reason);
         return false;
@@ -84,9 +147,12 @@ bool TCleanupRun::Start(bool testMode, QString* error)
     if (testMode) {
         fAbi.ResetBinReq();
         TestList.clear();
+        TestEntries.clear();
     }
     fRecFiles.clear();
     fRecFilesPtr = 0;
+    fRecFolders = 0;
+    fSkippedFolders.clear();
     fActive = true;
     fView.RunStarted();
 
@@ -124,6 +190,8 @@ void TCleanupRun::StartType(int row, bool test)
 
 void TCleanupRun::StartWorker()
 {
+    // Once per type, on the main thread: the worker's actions only read it.
+    fFilesInUse = TFilesInUse::Snapshot();
     // The worker reads its own copy, so nothing the window does to its rows can reach it.
     fCurrentType = std::make_shared<TJunkFileObj>(fRows.RowType(fCleanIdx));
     TJDoFilType action;
@@ -138,6 +206,17 @@ void TCleanupRun::StartWorker()
 
 void TCleanupRun::TypeDone(TJunkDelThread* Sender)
 {
+    // Each protected place the search passed by is named once per run, so the user learns why
+    // a folder was not cleaned.
+    QStringList skipped;
+    for (const QString& folder : std::as_const(Sender->fSkipped)) {
+        if (!fSkippedFolders.contains(folder)) {
+            fSkippedFolders.insert(folder);
+            skipped << QStringLiteral("\tSkipped protected folder ") + LogText(folder);
+        }
+    }
+    if (!skipped.isEmpty())
+        fLog.TryWriteLines(skipped);
     if (!TestMode && CleanMethod == 0) {
         try {
             FlushRecycle();
@@ -168,6 +247,7 @@ void TCleanupRun::Finish(bool stopped)
     fCurrentType.reset();
     fRecFiles.clear();
     fRecFilesPtr = 0;
+    fRecFolders = 0;
 
     const QString time = LogTime(QTime::currentTime());
     QStringList closing {kStars};
@@ -196,6 +276,7 @@ void TCleanupRun::Finish(bool stopped)
     }
     fLog.TryWriteLines(closing);
     fLog.Close();
+    fRunLock.reset();
 
     TRunSummary summary;
     summary.TestMode = TestMode;
@@ -267,8 +348,37 @@ void TCleanupRun::CountOne(qint64 fSize, bool permanent)
 
 void TCleanupRun::LogFailure(const QString& S, int errorCode)
 {
-    fLog.WriteLines(
-        {QStringLiteral("ERR\t") + S, QStringLiteral("\t* ") + SysErrorMessage(errorCode)});
+    fLog.WriteLines({QStringLiteral("ERR\t") + LogText(S),
+        QStringLiteral("\t* ") + SysErrorMessage(errorCode)});
+}
+
+void TCleanupRun::LogRefusal(const QString& S, const QString& reason)
+{
+    fLog.WriteLines({QStringLiteral("ERR\t") + LogText(S), QStringLiteral("\t* ") + reason});
+}
+
+QString TCleanupRun::InUseReason(const TFileAnchor& file) const
+{
+    // A link is removed or moved as itself, and no process holds a link itself open.
+    TFileAnchor now = file;
+    if ((now.Device == 0 && now.Inode == 0) && !AnchoredFileIdentity(file, &now.Device, &now.Inode))
+        return {};
+    return TFilesInUse::ReasonText(fFilesInUse.UseOf(now.Device, now.Inode));
+}
+
+QString TCleanupRun::LogText(const QString& path)
+{
+    // A control character in a name (a line break, say) would split its line; one file is one
+    // line. <0A> cannot be mistaken for a Windows name, which never holds < or >.
+    QString text;
+    for (const QChar c : path) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20 || unit == 0x7F || unit == 0x85 || unit == 0x2028 || unit == 0x2029)
+            text += QStringLiteral("<%1>").arg(uint(unit), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            text += c;
+    }
+    return text;
 }
 
 void TCleanupRun::CleanOneFile(const QString& S, qint64 fSize)
@@ -292,42 +402,64 @@ void TCleanupRun::CleanOneFile(const QString& S, qint64 fSize)
 
 void TCleanupRun::RecycleOne(const QString& S, qint64 fSize)
 {
-    // 8190 leaves room for the name's own zero and the zero that ends the list.
-    if (S.isEmpty() || fRecFilesPtr + S.size() > RecycleBufferUnits - 2)
+    // 8190 leaves room for the name's own zero and the zero that ends the list. Every queued
+    // file keeps its folder open until the flush, so the folders a batch holds are bounded too.
+    if (S.isEmpty() || fRecFilesPtr + S.size() > RecycleBufferUnits - 2
+        || fRecFolders >= MaxRecycleFolders)
         FlushRecycle();
-    if (S.isEmpty() || !FileExists(S))
+    if (S.isEmpty())
         return;
-    fRecFiles << S;
+    const TActionFile file(S);
+    if (file.Error() != 0 || !AnchoredFileExists(file.Anchor()))
+        return;
+    const THeldAnchor* previous = fRecFiles.empty() ? nullptr : &fRecFiles.back().File;
+    if (!previous || !previous->SameFolder(file.Anchor()))
+        ++fRecFolders;
+    fRecFiles.push_back({S, THeldAnchor(file.Anchor(), previous), fSize, InUseReason(file.Anchor())});
     fRecFilesPtr += int(S.size()) + 1;
     CountOne(fSize, false);
 }
 
 void TCleanupRun::FlushRecycle()
 {
-    if (fRecFiles.isEmpty())
+    if (fRecFiles.empty())
         return;
-    const QStringList names = fRecFiles;
+    const std::vector<TRecycled> batch = std::move(fRecFiles);
     fRecFiles.clear();
     fRecFilesPtr = 0;
+    fRecFolders = 0;
     // The lines of the batch are written together at the end, so the counters are right for
     // every name even when the log refuses them.
     QStringList lines;
-    int result = RecycleFiles(names);
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const QString& name = names[i];
-        if (FileExists(name)) {
-            lines << QStringLiteral("ERR\t") + name
-                  << QStringLiteral("\t* ") + SysErrorMessage(result);
+    for (const TRecycled& queued : batch) {
+        int error = 0;
+        if (!queued.Refusal.isEmpty()) {
+            lines << QStringLiteral("ERR\t") + LogText(queued.Name)
+                  << QStringLiteral("\t* ") + queued.Refusal;
             --CleanSum;
             --NonPermSum;
             --CleanCountOne;
             ++CleanErr;
-            CleanSize -= CurrentFileSize(name);
-            // Every later name gets another attempt, whatever became of it the first time.
-            result = RecycleFiles(names.mid(i + 1));
-        } else {
-            lines << QStringLiteral("\t") + name;
+            CleanSize -= queued.Size;
+            continue;
         }
+        if (TrashAnchoredFile(queued.File.Anchor(), &error)) {
+            lines << QStringLiteral("\t") + LogText(queued.Name);
+            continue;
+        }
+        --CleanSum;
+        --NonPermSum;
+        --CleanCountOne;
+        if (error == ENOENT || error == ESTALE) {
+            // Gone before its turn (another program or a run beside this one took it): not
+            // this run's to count or log.
+            CleanSize -= queued.Size;
+            continue;
+        }
+        lines << QStringLiteral("ERR\t") + LogText(queued.Name)
+              << QStringLiteral("\t* ") + SysErrorMessage(error);
+        ++CleanErr;
+        CleanSize -= AnchoredFileSize(queued.File.Anchor());
     }
     fView.ShowFileCount(CleanCountOne);
     fLog.WriteLines(lines);
@@ -336,14 +468,15 @@ void TCleanupRun::FlushRecycle()
 void TCleanupRun::MoveOne(const QString& S, qint64 fSize)
 {
     const QString target = S.left(2) + kHoldingFolder + S.mid(2);
-    ForceDirectories(target.left(target.lastIndexOf(u'\\')));
-    if (FileExists(target)) {
-        ClearFileAttributes(target);
-        DeleteOneFile(target, nullptr);
+    const TActionFile file(S);
+    if (const QString reason = InUseReason(file.Anchor()); !reason.isEmpty()) {
+        LogRefusal(S, reason);
+        ++CleanErr;
+        return;
     }
-    int error = 0;
-    if (MoveOneFile(S, target, &error)) {
-        fLog.WriteLine(QStringLiteral("\t") + S);
+    int error = file.Error();
+    if (error == 0 && MoveAnchoredFile(file.Anchor(), target, &error)) {
+        fLog.WriteLine(QStringLiteral("\t") + LogText(S));
         CountOne(fSize, false);
     } else {
         LogFailure(S, error);
@@ -353,9 +486,15 @@ void TCleanupRun::MoveOne(const QString& S, qint64 fSize)
 
 void TCleanupRun::DeleteOne(const QString& S, qint64 fSize)
 {
-    int error = 0;
-    if (DeleteOneFile(S, &error)) {
-        fLog.WriteLine(QStringLiteral("\t") + S);
+    const TActionFile file(S);
+    if (const QString reason = InUseReason(file.Anchor()); !reason.isEmpty()) {
+        LogRefusal(S, reason);
+        ++CleanErr;
+        return;
+    }
+    int error = file.Error();
+    if (error == 0 && DeleteAnchoredFile(file.Anchor(), &error)) {
+        fLog.WriteLine(QStringLiteral("\t") + LogText(S));
         CountOne(fSize, true);
     } else {
         LogFailure(S, error);
@@ -368,11 +507,20 @@ void TCleanupRun::TestOneFile(const QString& S, qint64 fSize)
     if (S.isEmpty())
         return;
     fLog.ThrowIfFailed();
-    if (!TestList.insert(S).second) {
-        fLog.WriteLine(QStringLiteral("\t(") + S + QStringLiteral(") dupe"));
+    const TActionFile file(S);
+    const QByteArray entry = EntryKey(file);
+    const bool first = entry.isEmpty() ? TestList.insert(S).second : TestEntries.insert(entry).second;
+    if (!first) {
+        fLog.WriteLine(QStringLiteral("\t(") + LogText(S) + QStringLiteral(") dupe"));
         return;
     }
-    fLog.WriteLine(QStringLiteral("\t") + S);
+    // Listed as the real run would leave it, so the test predicts the run.
+    if (const QString reason = InUseReason(file.Anchor()); !reason.isEmpty()) {
+        LogRefusal(S, reason);
+        ++CleanErr;
+        return;
+    }
+    fLog.WriteLine(QStringLiteral("\t") + LogText(S));
     CountOne(fSize, CleanMethod == 2);
     if (CleanMethod == 0)
         fAbi.AddBinReq(S, fSize);

@@ -3,16 +3,21 @@
 #include "app/core/RecycleBin.h"
 #include "app/core/RunLog.h"
 #include "model/norvikObjs.h"
+#include "platform/FileOperations.h"
+#include "platform/FilesInUse.h"
 #include "platform/TextCompare.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <memory>
 #include <set>
+#include <vector>
 
+class TFolderLock;
 class TJunkDelThread;
 
 // The list a run walks: the rows of the main window, or the types of the data file in a
@@ -78,8 +83,12 @@ public:
     TCleanupRun& operator=(const TCleanupRun&) = delete;
 
     // Starts a run over the ticked rows (the Recycle Bin gate has been passed). False, with the
-    // reason, when no row is ticked or the log cannot be opened; nothing has changed then.
+    // reason, when no row is ticked, another real run holds the data folder (a real run keeps
+    // the folder's run lock until it finishes) or the log cannot be opened; nothing has changed
+    // then.
     bool Start(bool testMode, QString* error);
+    // Why a real run was refused while another one holds the data folder.
+    static QString RunInProgressMessage(const QString& dataFolder);
     // Stop: signals the stop event and writes the halt line; the run finishes as stopped when
     // the current worker has ended.
     void Stop();
@@ -94,6 +103,9 @@ public:
     void FlushRecycle();
     void MoveOne(const QString& S, qint64 fSize);
     void DeleteOne(const QString& S, qint64 fSize);
+
+    // A path as a log line shows it: control characters written as <0A>, so one file is one line.
+    static QString LogText(const QString& path);
 
     // The date and time of a log's header: the user's long date, two spaces, the 12-hour time.
     static QString LogDateTime(const QDateTime& now);
@@ -119,6 +131,8 @@ public:
     // The Recycle Bin name buffer holds at most this many code units of names and their zeros,
     // leaving room for the zero that ends the list.
     static constexpr int RecycleBufferUnits = 8192;
+    // A batch is also sent when its files lie in this many folders, each held open until then.
+    static constexpr int MaxRecycleFolders = 256;
 
 private:
     void StartType(int row, bool test);
@@ -128,6 +142,10 @@ private:
     int NextTickedRow(int from) const;
     void CountOne(qint64 fSize, bool permanent);
     void LogFailure(const QString& S, int errorCode);
+    void LogRefusal(const QString& S, const QString& reason);
+    // Why a file must be left alone because a process holds it open or locks it; empty when
+    // it may be processed.
+    QString InUseReason(const TFileAnchor& file) const;
 
     IJunkRows& fRows;
     ICleanupView& fView;
@@ -135,11 +153,30 @@ private:
     QString fDataFolder;
     TRunLog fLog;
     TEventHandle fStopEvent;
+    std::unique_ptr<TFolderLock> fRunLock;
     std::shared_ptr<TJunkFileObj> fCurrentType;
     bool fActive = false;
     int fCleanIdx = -1;
-    // The names queued for the Recycle Bin and the code units they take with their zeros.
-    QStringList fRecFiles;
+    // A file queued for the trash, held by the folder the search found it in.
+    struct TRecycled {
+        QString Name;
+        THeldAnchor File;
+        qint64 Size = 0;
+        QString Refusal; // why the file is left where it is (in use), empty to trash it
+    };
+    // The batch, the code units its names take with their zeros, and how many folders it holds
+    // open.
+    std::vector<TRecycled> fRecFiles;
     int fRecFilesPtr = 0;
+    int fRecFolders = 0;
+    // Files a test run has recorded, by directory entry (folder identity and host name), so
+    // that two names differing only in letter case are two files, as they are on this host,
+    // and one file reached through two drive letters is one. Paths that name no existing file
+    // are recorded by their text, compared without case.
+    std::set<QByteArray> TestEntries;
+    // The protected folders this run has named in its log.
+    QSet<QString> fSkippedFolders;
+    // The files processes hold open or lock, read when each type starts.
+    TFilesInUse fFilesInUse;
     std::set<QString, TextNoCaseLess> TestList;
 };

@@ -1,0 +1,284 @@
+#include "app/core/CleanupRun.h"
+#include "app/core/RecycleBin.h"
+#include "support/MappedDrives.h"
+#include "support/WaitFor.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Attacks on a real run: what a hostile or careless environment does to the tree while the run
+// works. Whatever happens, no file outside the files the run was meant to take may change.
+
+namespace {
+
+class FakeRows : public IJunkRows {
+public:
+    QList<TJunkFileObj> Types;
+    int RowCount() const override { return int(Types.size()); }
+    bool RowTicked(int row) const override { return Types[row].IsChecked(); }
+    const TJunkFileObj& RowType(int row) const override { return Types[row]; }
+    QString RowCaption(int row) const override { return Types[row].TypName(); }
+};
+
+class FakeView : public ICleanupView {
+public:
+    std::optional<TRunSummary> Summary;
+    void ShowFileCount(qint32) override {}
+    void ShowProgress(const QString&) override {}
+    void SelectRow(int) override {}
+    void RunStarted() override {}
+    void RunFinished(const TRunSummary& summary) override { Summary = summary; }
+};
+
+TJunkFileObj Type(qint32 method, const QString& folder)
+{
+    TJunkFileObj type;
+    type.SetTypName(QStringLiteral("Junk"));
+    type.SetBacktype(method);
+    type.SetDirs({{folder, 0}});
+    type.SetDeletes({QStringLiteral("*.tmp")});
+    type.SetIsChecked(true);
+    return type;
+}
+
+// Every file below a folder (links as links, never followed) with a digest of its contents, or
+// of its target text for a link, and its mode.
+std::map<QString, QByteArray> Fingerprint(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            continue;
+        QByteArray print = QByteArray::number(info.st_mode, 8) + ' ';
+        if (S_ISLNK(info.st_mode)) {
+            print += QFile::symLinkTarget(path).toUtf8();
+        } else if (S_ISREG(info.st_mode)) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                print += QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+        }
+        files[QDir(folder).relativeFilePath(path)] = print;
+    }
+    return files;
+}
+
+void MakeFiles(const QString& folder, int count, const QByteArray& contents)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + QStringLiteral("/f%1.tmp").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+}
+
+class RunSafetyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dataFolder.isValid());
+        ASSERT_TRUE(outside.isValid());
+    }
+
+    // Starts a real run and waits for its end while `during` runs beside it.
+    std::optional<TRunSummary> RealRun(TCleanupRun& run, FakeView& view)
+    {
+        view.Summary.reset();
+        QString error;
+        if (!run.Start(false, &error)) {
+            ADD_FAILURE() << "the run did not start: " << error.toStdString();
+            return std::nullopt;
+        }
+        EXPECT_TRUE(WaitFor([&] { return view.Summary.has_value(); }, 120000))
+            << "the run did not finish";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return view.Summary;
+    }
+
+    MappedDrives drives {'C'};
+    QTemporaryDir dataFolder;
+    QTemporaryDir outside;
+    FakeRows rows;
+    FakeView view;
+    AllBinInfo abi;
+    TCleanupRun run {rows, view, abi, dataFolder.path()};
+};
+
+// Swaps a folder for a link to another folder and back, over and over, until told to stop.
+class FolderSwapper {
+public:
+    FolderSwapper(const QString& folder, const QString& linkTarget)
+        : fFolder(QFile::encodeName(folder))
+        , fAside(QFile::encodeName(folder + QStringLiteral(".aside")))
+        , fTarget(QFile::encodeName(linkTarget))
+        , fThread([this] { Swap(); })
+    {
+    }
+    ~FolderSwapper()
+    {
+        fStop = true;
+        fThread.join();
+        // The real folder back in its place, whatever state the last swap left.
+        struct stat info {};
+        if (::lstat(fFolder.constData(), &info) == 0 && S_ISLNK(info.st_mode))
+            ::unlink(fFolder.constData());
+        ::rename(fAside.constData(), fFolder.constData());
+    }
+    int Swaps() const { return fSwaps; }
+
+private:
+    void Swap()
+    {
+        while (!fStop) {
+            if (::rename(fFolder.constData(), fAside.constData()) != 0)
+                continue;
+            // The link stands about as long as the folder does, so the run meets both often.
+            if (::symlink(fTarget.constData(), fFolder.constData()) == 0) {
+                ++fSwaps;
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                ::unlink(fFolder.constData());
+            }
+            ::rename(fAside.constData(), fFolder.constData());
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+
+    QByteArray fFolder;
+    QByteArray fAside;
+    QByteArray fTarget;
+    std::atomic<bool> fStop {false};
+    std::atomic<int> fSwaps {0};
+    std::thread fThread;
+};
+
+struct MethodCase {
+    const char* Name;
+    qint32 Method;
+};
+
+class FolderSwappedForALink : public RunSafetyTest,
+                              public ::testing::WithParamInterface<MethodCase> { };
+
+TEST_P(FolderSwappedForALink, DuringARealRunNoOutsideFileChanges)
+{
+    const QString junk = drives.HostPath(QStringLiteral("C:\\Junk"));
+    MakeFiles(outside.path(), 200, "outside");
+    const auto before = Fingerprint(outside.path());
+    rows.Types = {Type(GetParam().Method, QStringLiteral("C:\\Junk"))};
+
+    int swaps = 0;
+    for (int round = 0; round < 3; ++round) {
+        // Files in the folder itself and below the folder that is swapped.
+        MakeFiles(junk, 200, "junk");
+        MakeFiles(junk + QStringLiteral("/sub"), 1500, "junk");
+        {
+            FolderSwapper swapper(junk + QStringLiteral("/sub"), outside.path());
+            ASSERT_TRUE(RealRun(run, view));
+            swaps += swapper.Swaps();
+        }
+        ASSERT_EQ(Fingerprint(outside.path()), before) << "round " << round;
+    }
+    EXPECT_GT(swaps, 0) << "the folder was never swapped while the run worked";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMethod, FolderSwappedForALink,
+    ::testing::Values(MethodCase {"RecycleBin", 0}, MethodCase {"HoldingFolder", 1},
+        MethodCase {"Delete", 2}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(RunSafetyTest, LinksPlantedInTheHoldingFolderLeadNowhere)
+{
+    const QString secret = outside.path() + QStringLiteral("/secret.tmp");
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    QFile::setPermissions(secret, QFileDevice::ReadOwner);
+    MakeFiles(outside.path() + QStringLiteral("/a"), 3, "outside");
+    const auto before = Fingerprint(outside.path());
+
+    // A link in place of a holding subfolder, and a link in place of an earlier copy.
+    drives.MakeFile(QStringLiteral("C:\\Linked\\f0.tmp"), 4);
+    drives.MakeSymlink(QStringLiteral("C:\\Tidax$$$.$$$\\Linked"), outside.path() + "/a");
+    const QString copied = drives.MakeFile(QStringLiteral("C:\\Copied\\secret.tmp"), 5);
+    drives.MakeSymlink(QStringLiteral("C:\\Tidax$$$.$$$\\Copied\\secret.tmp"), secret);
+    rows.Types = {Type(1, QStringLiteral("C:\\Linked")), Type(1, QStringLiteral("C:\\Copied"))};
+
+    const auto summary = RealRun(run, view);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(Fingerprint(outside.path()), before);
+    EXPECT_EQ(summary->CleanErr, 1) << "the move through the planted folder link is refused";
+    EXPECT_TRUE(QFile::exists(drives.HostPath(QStringLiteral("C:\\Linked\\f0.tmp"))));
+    // The planted link itself is what the move replaced, never what it pointed at.
+    EXPECT_FALSE(QFile::exists(copied));
+    EXPECT_EQ(QFileInfo(drives.HostPath(QStringLiteral("C:\\Tidax$$$.$$$\\Copied\\secret.tmp")))
+                  .size(),
+        5);
+}
+
+TEST_F(RunSafetyTest, TwoHoldingFolderRunsAtOnceLoseNoFile)
+{
+    // Two programs with data folders of their own, over the same tree: each file ends in its
+    // place or in the holding folder, once, and the two runs together count it once.
+    const QString junk = drives.HostPath(QStringLiteral("C:\\Junk"));
+    MakeFiles(junk, 2000, "junk");
+    rows.Types = {Type(1, QStringLiteral("C:\\Junk"))};
+    QTemporaryDir otherData;
+    FakeView otherView;
+    AllBinInfo otherAbi;
+    TCleanupRun other {rows, otherView, otherAbi, otherData.path()};
+
+    QString error;
+    ASSERT_TRUE(run.Start(false, &error)) << error.toStdString();
+    ASSERT_TRUE(other.Start(false, &error)) << error.toStdString();
+    ASSERT_TRUE(WaitFor(
+        [&] { return view.Summary.has_value() && otherView.Summary.has_value(); }, 120000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const int held = int(
+        QDir(drives.HostPath(QStringLiteral("C:\\Tidax$$$.$$$\\Junk"))).entryList(QDir::Files).size());
+    const int left = int(QDir(junk).entryList(QDir::Files).size());
+    EXPECT_EQ(held + left, 2000);
+    EXPECT_EQ(view.Summary->CleanSum + otherView.Summary->CleanSum, held);
+}
+
+TEST_F(RunSafetyTest, FifoSocketAndDeviceAreNeitherCountedNorTouched)
+{
+    const QString temp = drives.MakeFolder(QStringLiteral("C:\\Temp"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(temp + QStringLiteral("/pipe.tmp")).constData(), 0600), 0);
+    drives.MakeSymlink(QStringLiteral("C:\\Temp\\null.tmp"), QStringLiteral("/dev/null"));
+    drives.MakeFile(QStringLiteral("C:\\Temp\\real.tmp"), 3);
+    for (const qint32 method : {0, 1, 2}) {
+        rows.Types = {Type(method, QStringLiteral("C:\\Temp"))};
+        const auto summary = RealRun(run, view);
+        ASSERT_TRUE(summary);
+        EXPECT_TRUE(QFileInfo(temp + QStringLiteral("/pipe.tmp")).exists()) << method;
+        EXPECT_EQ(summary->CleanErr, 0);
+        drives.MakeFile(QStringLiteral("C:\\Temp\\real.tmp"), 3);
+    }
+    // The link to a device is a link: the run takes the link, never the device.
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/dev/null")));
+}
+
+} // namespace
