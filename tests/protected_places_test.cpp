@@ -3,6 +3,7 @@
 #include "model/norvikObjs.h"
 #include "platform/NamedEvent.h"
 #include "support/MappedDrives.h"
+#include "support/ScopedVariable.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -75,31 +76,6 @@ TSearchResult Search(const TDirList& dirs, const QStringList& deletes = {u"*.*"_
     return shared->Result;
 }
 
-// Sets an environment variable for the fixture's lifetime.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QString& value)
-        : fName(name)
-        , fHad(qEnvironmentVariableIsSet(name))
-        , fSaved(qgetenv(name))
-    {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~ScopedVariable()
-    {
-        if (fHad)
-            qputenv(fName, fSaved);
-        else
-            qunsetenv(fName);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* fName;
-    bool fHad;
-    QByteArray fSaved;
-};
 
 // C: is a small host root with its system folders and temporary folder, H: the user's home,
 // with the environment pointing at them. Every folder holds one file, named after the folder,
