@@ -19,6 +19,8 @@
 #include <optional>
 #include <thread>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +92,32 @@ void MakeFiles(const QString& folder, int count, const QByteArray& contents)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(contents);
     }
+}
+
+// Removes a folder and everything in it, one folder at a time, whatever the depth.
+void RemoveTree(int parent, const QByteArray& name)
+{
+    const int folder = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (folder >= 0) {
+        DIR* listing = ::fdopendir(::dup(folder));
+        std::vector<QByteArray> children;
+        while (listing) {
+            const dirent* entry = ::readdir(listing);
+            if (!entry)
+                break;
+            const QByteArray child(entry->d_name);
+            if (child != "." && child != "..")
+                children.push_back(child);
+        }
+        if (listing)
+            ::closedir(listing);
+        for (const QByteArray& child : children) {
+            if (::unlinkat(folder, child.constData(), 0) != 0)
+                RemoveTree(folder, child);
+        }
+        ::close(folder);
+    }
+    ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
 }
 
 class RunSafetyTest : public ::testing::Test {
@@ -279,6 +307,89 @@ TEST_F(RunSafetyTest, FifoSocketAndDeviceAreNeitherCountedNorTouched)
     }
     // The link to a device is a link: the run takes the link, never the device.
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/dev/null")));
+}
+
+TEST_F(RunSafetyTest, LogThatIsAFifoIsRefusedByNameWithoutAWait)
+{
+    drives.MakeFile(QStringLiteral("C:\\Temp\\a.tmp"), 1);
+    rows.Types = {Type(2, QStringLiteral("C:\\Temp"))};
+    for (const bool testMode : {true, false}) {
+        const QString log = QDir(dataFolder.path())
+                                .filePath(testMode ? TCleanupRun::TestName() : TCleanupRun::LogName());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+        QString error;
+        EXPECT_FALSE(run.Start(testMode, &error));
+        EXPECT_TRUE(error.contains(log) && error.contains(QStringLiteral("not a regular file")))
+            << error.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(drives.HostPath(QStringLiteral("C:\\Temp\\a.tmp"))));
+}
+
+TEST_F(RunSafetyTest, EveryFileIsOneLogLineAndNoNameIsDroppedInSilence)
+{
+    const QByteArray temp = QFile::encodeName(drives.MakeFolder(QStringLiteral("C:\\Temp")));
+    // Made with the host's calls: Qt cannot name every byte string.
+    const auto make = [&](const QByteArray& relative) {
+        const int fd = ::open((temp + '/' + relative).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0) << relative.toStdString();
+        ::close(fd);
+    };
+    make("line\nbreak.tmp");
+    make("bad\xff.tmp");
+    make("back\\slash.tmp");
+    ASSERT_EQ(::mkdir((temp + "/dir\xfe").constData(), 0755), 0);
+    make("dir\xfe/inside.tmp");
+    // Deeper than a path the host accepts in one piece: the walk and the action go by folder.
+    QByteArray deep;
+    int folder = ::open(temp.constData(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < 24; ++level) {
+        const QByteArray name = QByteArray(200, 'd') + QByteArray::number(level);
+        ASSERT_EQ(::mkdirat(folder, name.constData(), 0755), 0);
+        const int next = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(folder);
+        folder = next;
+        deep += '\\' + name;
+    }
+    ::close(::openat(folder, "deep.tmp", O_WRONLY | O_CREAT, 0644));
+    ::close(folder);
+    rows.Types = {Type(2, QStringLiteral("C:\\Temp"))};
+
+    for (const bool testMode : {true, false}) {
+        view.Summary.reset();
+        QString error;
+        ASSERT_TRUE(run.Start(testMode, &error)) << error.toStdString();
+        ASSERT_TRUE(WaitFor([&] { return view.Summary.has_value(); }, 60000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QFile logFile(QDir(dataFolder.path())
+                          .filePath(testMode ? TCleanupRun::TestName() : TCleanupRun::LogName()));
+        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+        const QStringList log = QString::fromUtf8(logFile.readAll()).split(QStringLiteral("\r\n"));
+        const QString refused = QStringLiteral(
+            "\t* The file name cannot be written as a Windows name; the file was left alone");
+        for (const QString& line : {QStringLiteral("\tC:\\Temp\\line<0A>break.tmp"),
+                 QStringLiteral("ERR\tC:\\Temp\\bad<FF>.tmp"),
+                 QStringLiteral("ERR\tC:\\Temp\\back<5C>slash.tmp"),
+                 QStringLiteral("\tSkipped folder C:\\Temp\\dir<FE>: its name cannot be written "
+                                "as a Windows name"),
+                 QStringLiteral("\tC:\\Temp") + QString::fromLatin1(deep)
+                     + QStringLiteral("\\deep.tmp")})
+            EXPECT_TRUE(log.contains(line)) << testMode << " " << line.toStdString();
+        EXPECT_EQ(log.count(refused), 2) << testMode;
+        EXPECT_EQ(view.Summary->CleanErr, 2);
+        EXPECT_EQ(view.Summary->CleanSum, 2);
+    }
+    for (const char* kept : {"bad\xff.tmp", "back\\slash.tmp", "dir\xfe/inside.tmp"}) {
+        struct stat info {};
+        EXPECT_EQ(::lstat((temp + '/' + kept).constData(), &info), 0) << kept;
+    }
+    EXPECT_FALSE(QFile::exists(QFile::decodeName(temp + "/line\nbreak.tmp")));
+    // The fixture's folder is removed by path, which cannot reach these.
+    const int root = ::open(temp.constData(), O_RDONLY | O_DIRECTORY);
+    RemoveTree(root, QByteArray(200, 'd') + '0');
+    RemoveTree(root, "dir\xfe");
+    ::unlinkat(root, "bad\xff.tmp", 0);
+    ::unlinkat(root, "back\\slash.tmp", 0);
+    ::close(root);
 }
 
 } // namespace

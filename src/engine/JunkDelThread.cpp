@@ -8,6 +8,8 @@
 #include "platform/TextCompare.h"
 
 #include <QMetaObject>
+
+#include <algorithm>
 #include <QStringList>
 
 #include <cerrno>
@@ -209,6 +211,12 @@ void TJunkDelThread::SearchFolder(
     if (mode == 1)
         return;
 
+    // A subfolder whose name has no Windows form cannot be searched; say so, never in silence.
+    for (int i = 0; i < listing.UnshowableCount(); ++i) {
+        if (listing.UnshowableIsFolder(i))
+            fUnshowable.append(D + u'\\' + listing.UnshowableName(i));
+    }
+
     const bool atDriveRoot = D.size() == 2;
     const int count = listing.Count();
     for (int i = 0; i < count; ++i) {
@@ -325,6 +333,26 @@ void TJunkDelThread::SearchFiles(const QString& D, TFolderListing& listing)
                 const TFileInHand inHand(fTmp1, anchor);
                 SyncDoWhat();
             }
+        }
+    }
+    // Files whose names have no Windows form: counted and handed on, marked so that the action
+    // reports them and leaves them alone.
+    for (int u = 0; u < listing.UnshowableCount() && !fStopped; ++u) {
+        if (listing.UnshowableIsFolder(u))
+            continue;
+        const QString name = listing.UnshowableName(u);
+        const bool matches = std::any_of(fSpecs.begin(), fSpecs.end(),
+            [&](const TPreparedSpec& spec) { return spec.Wildcard.Matches(name); });
+        if (!matches || StopRequested())
+            continue;
+        ++fNumDel;
+        if (fDoWhat) {
+            fTmp1 = D + u'\\' + name;
+            fTmpSiz = 0;
+            SetMainTitle(fTmp1);
+            const TFileAnchor anchor = listing.UnshowableAnchor(u);
+            const TFileInHand inHand(fTmp1, anchor);
+            SyncDoWhat();
         }
     }
 }

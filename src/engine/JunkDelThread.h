@@ -51,6 +51,9 @@ public:
     // Windows paths of the protected places and never-entered places this search left out,
     // each once, in the order met; read in the completion callback to tell the logs.
     QStringList fSkipped;
+    // Folders not searched because their names have no Windows form (shown as far as they can
+    // be); read in the completion callback.
+    QStringList fUnshowable;
 
 protected:
     void run() override;

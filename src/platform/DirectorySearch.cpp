@@ -311,9 +311,6 @@ public:
                 if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
                     continue;
                 const size_t length = std::strlen(name);
-                // No Windows form: the backslash would read as a separator.
-                if (std::memchr(name, '\\', length))
-                    continue;
                 struct stat info;
                 const struct stat* known = nullptr;
                 TChildKind kind = TChildKind::File;
@@ -651,6 +648,12 @@ struct TFolderListing::Impl {
     std::vector<TFindData> Early;
     // One per slot once any entry is described; empty until then.
     std::vector<TFindData> Details;
+    // Entries left out because their names have no Windows form.
+    struct TUnshowable {
+        std::string Name;
+        bool Folder = false;
+    };
+    std::vector<TUnshowable> Unshowable;
     int Fd = -1;
     // How much of HostFolder the walk opened by path (the folder it was asked to read); every
     // folder below it was opened by name from its parent, never through a link.
@@ -681,6 +684,7 @@ struct TFolderListing::Impl {
         Slots.clear();
         Early.clear();
         Details.clear();
+        Unshowable.clear();
         Boundaries.reset();
     }
 
@@ -832,6 +836,12 @@ bool TFolderListing::Impl::Fill(
             RawNames.reserve(RawNames.size() + bytes);
         },
         [&](const char* name, size_t length, TChildKind kind, const struct stat* known) {
+            // No Windows form: a backslash would read as a separator, and bytes the locale
+            // cannot decode would not come back to the same name. Kept aside to be reported.
+            if (std::memchr(name, '\\', length)) {
+                Unshowable.push_back({std::string(name, length), kind == TChildKind::Folder});
+                return true;
+            }
             TSlot slot;
             slot.Name = quint32(RawNames.size());
             slot.Length = quint16(length);
@@ -849,8 +859,11 @@ bool TFolderListing::Impl::Fill(
                 TFindData early;
                 if (!ascii) {
                     std::optional<QString> decoded = DecodeName(name, length);
-                    if (!decoded)
+                    if (!decoded) {
+                        Unshowable.push_back(
+                            {std::string(name, length), kind == TChildKind::Folder});
                         return true;
+                    }
                     early.cFileName = std::move(*decoded);
                 }
                 early.dwFileAttributes = ListedAttributes(folder, name);
@@ -982,7 +995,8 @@ bool HasSubfolder(const QString& windowsFolder)
     bool found = false;
     reader.ForEach([](size_t) {},
         [&](const char* name, size_t length, TChildKind kind, const struct stat*) {
-            if (kind == TChildKind::Folder && DecodeName(name, length))
+            if (kind == TChildKind::Folder && !std::memchr(name, '\\', length)
+                && DecodeName(name, length))
                 found = true;
             return !found;
         });
@@ -1048,5 +1062,56 @@ TFileAnchor TFolderListing::Anchor(int index)
     anchor.Inode = data.HostInode;
     anchor.FolderDevice = impl.FolderDevice;
     anchor.FolderInode = impl.FolderInode;
+    return anchor;
+}
+
+int TFolderListing::UnshowableCount() const
+{
+    return fImpl ? int(fImpl->Unshowable.size()) : 0;
+}
+
+bool TFolderListing::UnshowableIsFolder(int index) const
+{
+    return fImpl->Unshowable[size_t(index)].Folder;
+}
+
+QString TFolderListing::UnshowableName(int index) const
+{
+    // What can be read is kept; a byte that cannot, and the backslash, are written as <XX>.
+    const std::string& raw = fImpl->Unshowable[size_t(index)].Name;
+    QString shown;
+    size_t at = 0;
+    while (at < raw.size()) {
+        size_t size = 1;
+        const auto lead = static_cast<unsigned char>(raw[at]);
+        if (lead >= 0xC0 && lead < 0xF8)
+            size = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::optional<QString> piece;
+        if (at + size <= raw.size() && raw[at] != '\\')
+            piece = DecodePlainUtf8(raw.data() + at, size);
+        if (piece && !piece->isEmpty() && lead >= 0x20) {
+            shown += *piece;
+            at += size;
+        } else {
+            shown += QStringLiteral("<%1>").arg(uint(lead), 2, 16, QLatin1Char('0')).toUpper();
+            ++at;
+        }
+    }
+    return shown;
+}
+
+TFileAnchor TFolderListing::UnshowableAnchor(int index)
+{
+    TFileAnchor anchor;
+    if (!fImpl || index < 0 || index >= UnshowableCount() || !fImpl->Reopen())
+        return anchor;
+    Impl& impl = *fImpl;
+    const std::string& raw = impl.Unshowable[size_t(index)].Name;
+    anchor.FolderFd = impl.Fd;
+    anchor.Name = QByteArray(raw.data(), qsizetype(raw.size()));
+    anchor.HostFolder = QByteArray::fromStdString(impl.HostFolder);
+    anchor.FolderDevice = impl.FolderDevice;
+    anchor.FolderInode = impl.FolderInode;
+    anchor.Unshowable = true;
     return anchor;
 }

@@ -81,6 +81,15 @@ public:
     // can no longer be reached as it was listed. Valid while this listing lives.
     TFileAnchor Anchor(int index);
 
+    // Entries left out because their names have no Windows form (bytes the locale cannot
+    // decode, a backslash), so a search can report them rather than pass them by in silence.
+    int UnshowableCount() const;
+    bool UnshowableIsFolder(int index) const;
+    // The name as far as it can be shown: undecodable bytes and the backslash written as <XX>.
+    QString UnshowableName(int index) const;
+    // The anchor of such a file, marked Unshowable: a run reports it and leaves it alone.
+    TFileAnchor UnshowableAnchor(int index);
+
     // Indices of the entries whose names match the specification, in listing order.
     std::vector<int> Matching(QStringView spec) const;
     std::vector<int> Matching(const TWildcard& spec) const;

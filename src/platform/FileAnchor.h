@@ -23,6 +23,8 @@ struct TFileAnchor {
     // whatever drive letter or letter case a path to it was written with.
     quint64 FolderDevice = 0;
     quint64 FolderInode = 0;
+    // The name has no Windows form: the file is reported, never acted on.
+    bool Unshowable = false;
 
     bool IsValid() const { return FolderFd >= 0 && !Name.isEmpty(); }
     QByteArray HostPath() const

@@ -104,3 +104,44 @@ QString NotRegularFileError(const QString& hostPath)
         return {};
     return NotRegular(hostPath);
 }
+
+bool OpenRegularForWriting(QFile& file, const QString& hostPath, bool append, QString* error)
+{
+    const QByteArray encoded = QFile::encodeName(hostPath);
+    // Not truncated at open: a FIFO or device must be refused before anything is done to it.
+    const int fd = ::open(encoded.constData(),
+        O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : 0), 0666);
+    if (fd < 0) {
+        const int code = errno;
+        // A FIFO without a reader refuses a writer that will not wait (ENXIO): say what it is.
+        struct stat info {};
+        if (error) {
+            *error = ::stat(encoded.constData(), &info) == 0 && !S_ISREG(info.st_mode)
+                ? NotRegular(hostPath)
+                : CannotOpen(hostPath, code);
+        }
+        return false;
+    }
+    struct stat info {};
+    QString failure;
+    if (::fstat(fd, &info) != 0)
+        failure = CannotOpen(hostPath, errno);
+    else if (!S_ISREG(info.st_mode))
+        failure = NotRegular(hostPath);
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0
+        || (!append && ::ftruncate(fd, 0) != 0))
+        failure = CannotOpen(hostPath, errno);
+    file.setFileName(hostPath);
+    const QIODevice::OpenMode mode
+        = QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::NotOpen);
+    if (failure.isEmpty() && !file.open(fd, mode, QFileDevice::AutoCloseHandle))
+        failure = CannotOpen(hostPath, EIO);
+    if (!failure.isEmpty()) {
+        if (!file.isOpen())
+            ::close(fd);
+        if (error)
+            *error = failure;
+        return false;
+    }
+    return true;
+}

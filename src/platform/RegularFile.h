@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 // The files the program reads for its own use (the data file, the recovery copy, the settings
@@ -26,3 +27,8 @@ TRegularFileRead ReadRegularFile(const QString& hostPath);
 // The message for something that exists at hostPath and is not a regular file; empty when
 // hostPath is a regular file or does not exist. For writers that replace a file by renaming.
 QString NotRegularFileError(const QString& hostPath);
+
+// Opens `file` on hostPath for writing (created 0666 less the umask when missing; appended to,
+// or else emptied), refusing without a wait anything that is not a regular file. False with the
+// reason naming the file in *error.
+bool OpenRegularForWriting(QFile& file, const QString& hostPath, bool append, QString* error);

@@ -215,6 +215,13 @@ void TCleanupRun::TypeDone(TJunkDelThread* Sender)
             skipped << QStringLiteral("\tSkipped protected folder ") + LogText(folder);
         }
     }
+    for (const QString& folder : std::as_const(Sender->fUnshowable)) {
+        if (!fSkippedFolders.contains(folder)) {
+            fSkippedFolders.insert(folder);
+            skipped << QStringLiteral("\tSkipped folder ") + LogText(folder)
+                    + QStringLiteral(": its name cannot be written as a Windows name");
+        }
+    }
     if (!skipped.isEmpty())
         fLog.TryWriteLines(skipped);
     if (!TestMode && CleanMethod == 0) {
@@ -357,8 +364,11 @@ void TCleanupRun::LogRefusal(const QString& S, const QString& reason)
     fLog.WriteLines({QStringLiteral("ERR\t") + LogText(S), QStringLiteral("\t* ") + reason});
 }
 
-QString TCleanupRun::InUseReason(const TFileAnchor& file) const
+QString TCleanupRun::RefusalReason(const TFileAnchor& file) const
 {
+    if (file.Unshowable)
+        return QStringLiteral("The file name cannot be written as a Windows name; the file was "
+                              "left alone");
     // A link is removed or moved as itself, and no process holds a link itself open.
     TFileAnchor now = file;
     if ((now.Device == 0 && now.Inode == 0) && !AnchoredFileIdentity(file, &now.Device, &now.Inode))
@@ -415,7 +425,7 @@ void TCleanupRun::RecycleOne(const QString& S, qint64 fSize)
     const THeldAnchor* previous = fRecFiles.empty() ? nullptr : &fRecFiles.back().File;
     if (!previous || !previous->SameFolder(file.Anchor()))
         ++fRecFolders;
-    fRecFiles.push_back({S, THeldAnchor(file.Anchor(), previous), fSize, InUseReason(file.Anchor())});
+    fRecFiles.push_back({S, THeldAnchor(file.Anchor(), previous), fSize, RefusalReason(file.Anchor())});
     fRecFilesPtr += int(S.size()) + 1;
     CountOne(fSize, false);
 }
@@ -469,7 +479,7 @@ void TCleanupRun::MoveOne(const QString& S, qint64 fSize)
 {
     const QString target = S.left(2) + kHoldingFolder + S.mid(2);
     const TActionFile file(S);
-    if (const QString reason = InUseReason(file.Anchor()); !reason.isEmpty()) {
+    if (const QString reason = RefusalReason(file.Anchor()); !reason.isEmpty()) {
         LogRefusal(S, reason);
         ++CleanErr;
         return;
@@ -487,7 +497,7 @@ void TCleanupRun::MoveOne(const QString& S, qint64 fSize)
 void TCleanupRun::DeleteOne(const QString& S, qint64 fSize)
 {
     const TActionFile file(S);
-    if (const QString reason = InUseReason(file.Anchor()); !reason.isEmpty()) {
+    if (const QString reason = RefusalReason(file.Anchor()); !reason.isEmpty()) {
         LogRefusal(S, reason);
         ++CleanErr;
         return;
@@ -515,7 +525,7 @@ void TCleanupRun::TestOneFile(const QString& S, qint64 fSize)
         return;
     }
     // Listed as the real run would leave it, so the test predicts the run.
-    if (const QString reason = InUseReason(file.Anchor()); !reason.isEmpty()) {
+    if (const QString reason = RefusalReason(file.Anchor()); !reason.isEmpty()) {
         LogRefusal(S, reason);
         ++CleanErr;
         return;

@@ -143,9 +143,9 @@ private:
     void CountOne(qint64 fSize, bool permanent);
     void LogFailure(const QString& S, int errorCode);
     void LogRefusal(const QString& S, const QString& reason);
-    // Why a file must be left alone because a process holds it open or locks it; empty when
-    // it may be processed.
-    QString InUseReason(const TFileAnchor& file) const;
+    // Why a file must be left alone (its name has no Windows form, or a process holds it open
+    // or locks it); empty when it may be processed.
+    QString RefusalReason(const TFileAnchor& file) const;
 
     IJunkRows& fRows;
     ICleanupView& fView;

@@ -1,5 +1,6 @@
 #include "app/core/RunLog.h"
 
+#include "platform/RegularFile.h"
 #include "platform/TidaxError.h"
 
 bool TRunLog::Open(const QString& hostPath, bool append, QString* error)
@@ -7,14 +8,8 @@ bool TRunLog::Open(const QString& hostPath, bool append, QString* error)
     std::lock_guard lock(fLock);
     fPath = hostPath;
     fFailure.clear();
-    fFile.setFileName(hostPath);
-    const QIODevice::OpenMode mode
-        = QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
-    if (fFile.open(mode))
-        return true;
-    if (error)
-        *error = fFile.errorString();
-    return false;
+    // A FIFO or device put in the log's place would block the open or swallow the log.
+    return OpenRegularForWriting(fFile, hostPath, append, error);
 }
 
 void TRunLog::WriteLines(const QStringList& lines)
