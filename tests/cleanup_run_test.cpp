@@ -19,8 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <optional>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -61,7 +64,13 @@ public:
         if (OnSelect)
             OnSelect(row);
     }
-    void RunStarted() override { ++Started; }
+    void RunStarted() override
+    {
+        ++Started;
+        if (OnRunStarted)
+            OnRunStarted();
+    }
+    std::function<void()> OnRunStarted;
     void RunFinished(const TRunSummary& summary) override { Summary = summary; }
 };
 
@@ -108,6 +117,31 @@ QStringList Masked(QStringList lines)
     }
     return lines;
 }
+
+// Lets no file of this process grow past `bytes` while it lives, as a full disk would; the write
+// fails instead of the process being signalled.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &fSaved);
+        fSavedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = fSaved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &fSaved);
+        std::signal(SIGXFSZ, fSavedHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit fSaved {};
+    void (*fSavedHandler)(int) = SIG_DFL;
+};
 
 class CleanupRunTest : public ::testing::Test {
 protected:
@@ -572,10 +606,11 @@ TEST_F(CleanupRunTest, LogThatCannotBeWrittenEndsTheRunWithoutTouchingFiles)
     rows.Types = {Type(QStringLiteral("Delete"), 2, QStringLiteral("C:\\Temp")),
         Type(QStringLiteral("Delete again"), 2, QStringLiteral("C:\\Temp"))};
 
-    // A log on a full disk: it opens, but every write fails.
-    ASSERT_TRUE(QFile::link(
-        QStringLiteral("/dev/full"), QDir(dataFolder.path()).filePath(TCleanupRun::LogName())));
+    // A log on a full disk: it opens, but every write fails (here: no file may grow).
+    std::optional<TFileSizeLimit> full;
+    view.OnRunStarted = [&] { full.emplace(0); };
     const auto summary = Run(false);
+    full.reset();
     ASSERT_TRUE(summary);
     EXPECT_FALSE(summary->LogFailure.isEmpty());
     EXPECT_FALSE(summary->Stopped);
@@ -583,6 +618,7 @@ TEST_F(CleanupRunTest, LogThatCannotBeWrittenEndsTheRunWithoutTouchingFiles)
     EXPECT_TRUE(QFile::exists(file)) << "a file was deleted that the log could not record";
 
     // A log that cannot be opened: nothing starts.
+    view.OnRunStarted = nullptr;
     QFile::remove(QDir(dataFolder.path()).filePath(TCleanupRun::LogName()));
     ASSERT_TRUE(QDir(dataFolder.path()).mkdir(TCleanupRun::LogName()));
     const int started = view.Started;

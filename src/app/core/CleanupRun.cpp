@@ -147,7 +147,7 @@ bool TCleanupRun::Start(bool testMode, QString* error)
     if (testMode) {
         fAbi.ResetBinReq();
         TestList.clear();
-        TestEntries.clear();
+        TestEntries.Clear();
     }
     fRecFiles.clear();
     fRecFilesPtr = 0;
@@ -519,7 +519,8 @@ void TCleanupRun::TestOneFile(const QString& S, qint64 fSize)
     fLog.ThrowIfFailed();
     const TActionFile file(S);
     const QByteArray entry = EntryKey(file);
-    const bool first = entry.isEmpty() ? TestList.insert(S).second : TestEntries.insert(entry).second;
+    const bool first
+        = entry.isEmpty() ? TestList.insert(S).second : TestEntries.Insert(entry);
     if (!first) {
         fLog.WriteLine(QStringLiteral("\t(") + LogText(S) + QStringLiteral(") dupe"));
         return;

@@ -2,6 +2,7 @@
 
 #include "app/core/RecycleBin.h"
 #include "app/core/RunLog.h"
+#include "engine/DigestSet.h"
 #include "model/norvikObjs.h"
 #include "platform/FileOperations.h"
 #include "platform/FilesInUse.h"
@@ -173,7 +174,7 @@ private:
     // that two names differing only in letter case are two files, as they are on this host,
     // and one file reached through two drive letters is one. Paths that name no existing file
     // are recorded by their text, compared without case.
-    std::set<QByteArray> TestEntries;
+    TDigestSet TestEntries;
     // The protected folders this run has named in its log.
     QSet<QString> fSkippedFolders;
     // The files processes hold open or lock, read when each type starts.
