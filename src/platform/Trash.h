@@ -1,12 +1,34 @@
 #pragma once
 
+#include "platform/FileAnchor.h"
+
 #include <QString>
 #include <QStringList>
 
-// Sends one file to the desktop trash of the freedesktop.org Trash specification (the home
-// trash, or $topdir/.Trash-$uid on another file system), so the file manager can restore it.
-// True only when the file arrived in a real trash folder with its .trashinfo record; a file that
-// cannot be trashed stays where it was. Never deletes in its place.
+// The desktop trash of the freedesktop.org Trash specification, so the file manager, gio and
+// trash-cli can list and restore what a clean-up sent there. The trash belongs to the user: a
+// file goes to the home trash ($XDG_DATA_HOME/Trash) when it lies on the same device, else to the
+// trash at the top of its mount, $topdir/.Trash/$uid (only under a sticky, real .Trash) or
+// $topdir/.Trash-$uid (only a real folder owned by the user and closed to others). The
+// .trashinfo record is created first and exclusively, then the file follows it without ever
+// replacing an entry; a clash gets a random suffix, so trashing N files of one name costs O(N).
+// A file that cannot be trashed stays where it is: never a copy across devices, never a delete.
+//
+// Error codes on failure:
+//   ENOENT  the entry is gone (the caller counts a vanished file as not found)
+//   ESTALE  the entry is no longer the file that was found (another inode under its name)
+//   EISDIR  the entry is a folder
+//   EINVAL  the anchor has no open folder or its name is not a single name
+//   EACCES  the home trash, its files/ or info/ is a link or not owned by the user
+//   EXDEV   the file's device has no trash the user can trust or create
+//   other   the host's error of the call that failed (ENOSPC, EROFS, ...)
+
+// Moves the entry `file.Name` of the open folder `file.FolderFd` to the trash, as the entry it
+// is (a link goes as the link). With Device and Inode set, an entry that is no longer that file
+// is refused. The folder is never resolved again from a path.
+bool TrashAnchoredFile(const TFileAnchor& file, int* error);
+
+// The same for a Windows path: its parent folder is opened and the file trashed inside it.
 bool TrashOneFile(const QString& windowsPath, int* error);
 
 // Stands in for the shell's Recycle Bin operation on a list of names: trashes each file that
