@@ -2,14 +2,19 @@
 #include "platform/DriveFacts.h"
 #include "platform/RegistryExport.h"
 #include "platform/TidaxError.h"
+#include "support/MappedDrives.h"
 #include "support/RegistryFixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -170,6 +175,13 @@ TEST_F(RecycleBinTest, VerdictFollowsTheSettings)
 
 TEST_F(RecycleBinTest, MissingKeyOrValueUsesTheDefault)
 {
+    // A registry export without the settings key: the key cannot be opened.
+    const QString path = RegistryExportPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Other]\r\n");
+    file.close();
     facts.Fixed = QStringLiteral("CD");
     TRecycleBinCheck check;
     EXPECT_FALSE(check.RecycleBinProblem());
@@ -401,4 +413,153 @@ TEST_F(RecycleBinTest, GateWhenTicking)
     WriteSettings(QStringLiteral("dword:00000000"));
     EXPECT_EQ(check.GateWhenTicking(bin, false).Action, TBinGateResult::Proceed);
     EXPECT_FALSE(bin.IsChecked());
+}
+
+namespace {
+
+// The home trash of the isolated data folder, emptied before and after each test, with drive H:
+// on its device; the registry export is absent, so the real trash decides.
+class RealTrashTest : public RecycleBinTest {
+protected:
+    void SetUp() override
+    {
+        RecycleBinTest::SetUp();
+        facts.Fixed = QStringLiteral("H");
+        facts.Sizes = {{'H', 1'000'000}};
+        Empty();
+    }
+    void TearDown() override
+    {
+        Empty();
+        RecycleBinTest::TearDown();
+    }
+
+    static QString Trash()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/Trash");
+    }
+    static void Empty()
+    {
+        QFile::setPermissions(QFileInfo(Trash()).absolutePath(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::remove(Trash());
+        QDir(Trash()).removeRecursively();
+    }
+    // A trashed file of `size` bytes under files/, with its record in info/.
+    static void Trashed(const QString& relative, qint64 size)
+    {
+        const QString path = Trash() + QStringLiteral("/files/") + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QDir().mkpath(Trash() + QStringLiteral("/info"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+        file.close();
+        QFile info(Trash() + QStringLiteral("/info/") + relative.section(u'/', 0, 0)
+            + QStringLiteral(".trashinfo"));
+        ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+        info.write("[Trash Info]\nPath=/x\nDeletionDate=2026-01-02T03:04:05\n");
+    }
+
+    MappedDrives drives {'H'};
+};
+
+} // namespace
+
+TEST_F(RealTrashTest, DrivesThatHoldATrashShowWhatItHolds)
+{
+    Trashed(QStringLiteral("a.tmp"), 1000);
+    Trashed(QStringLiteral("folder/b.tmp"), 200);
+    Trashed(QStringLiteral("folder/deeper/c.tmp"), 34);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), Trash() + QStringLiteral("/files/link")))
+        << "a link counts as itself, not its target";
+
+    TRecycleBinCheck check;
+    EXPECT_FALSE(check.RecycleBinProblem());
+    EXPECT_TRUE(check.BadBinMsg.isEmpty());
+    const OneBinInfo& h = check.abi.DrivesInfo['H' - 'A'];
+    EXPECT_TRUE(h.InReg && h.Local && h.HasBin);
+    EXPECT_EQ(h.BinUsed, 1234);
+    EXPECT_EQ(h.DrvSize, 1'000'000);
+    EXPECT_EQ(h.BinPercent, 10);
+    EXPECT_EQ(h.BinSize, 100'000);
+    EXPECT_FALSE(check.abi.DrivesInfo['C' - 'A'].InReg) << "C: is not in the drive table";
+
+    // A test run weighs what it would send with what the trash holds.
+    check.abi.ResetBinReq();
+    check.abi.AddBinReq(QStringLiteral("H:\\x.tmp"), 66);
+    EXPECT_EQ(h.BinReq, 1300);
+
+    // Something trashed or restored is seen at the next check.
+    Trashed(QStringLiteral("d.tmp"), 5);
+    EXPECT_FALSE(check.RecycleBinProblem());
+    EXPECT_EQ(h.BinUsed, 1239);
+
+    // A registry export takes over again: its drive values, not the trash, name the drives.
+    WriteSettings(TPurge {}, QStringLiteral("C"));
+    EXPECT_FALSE(check.RecycleBinProblem());
+    EXPECT_FALSE(h.InReg);
+    EXPECT_EQ(h.BinUsed, 0);
+    EXPECT_TRUE(check.abi.DrivesInfo['C' - 'A'].InReg);
+}
+
+TEST_F(RealTrashTest, TrashThatCannotBeUsedMakesTheRecycleBinUnusable)
+{
+    const QString data = QFileInfo(Trash()).absolutePath();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString problem; // empty: usable
+        bool needsPermissions = false; // root may write anywhere
+    };
+    const Case cases[] = {
+        {"no trash yet: it can be created", [] {}, QString()},
+        {"the trash is a link", [&] { QFile::link(data, Trash()); },
+            Trash() + QStringLiteral(" is a symbolic link")},
+        {"a file in place of the trash",
+            [] {
+                QFile file(Trash());
+                file.open(QIODevice::WriteOnly);
+            },
+            Trash() + QStringLiteral(" is not a folder")},
+        {"a file in place of files/",
+            [] {
+                QDir().mkpath(Trash());
+                QFile file(Trash() + QStringLiteral("/files"));
+                file.open(QIODevice::WriteOnly);
+            },
+            Trash() + QStringLiteral("/files is not a folder")},
+        {"a data folder closed to writing",
+            [&] { QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner); },
+            Trash() + QStringLiteral(" cannot be created: Permission denied"), true},
+    };
+    QList<TJunkFileObj> types {Type("Bin", true, 0), Type("Move", true, 1)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsPermissions && ::geteuid() == 0)
+            continue;
+        Empty();
+        c.arrange();
+        types[0].SetIsChecked(true);
+        TRecycleBinCheck check;
+        const TBinGateResult result = check.GateAtActivation(types);
+        if (c.problem.isEmpty()) {
+            EXPECT_EQ(result.Action, TBinGateResult::Proceed);
+            EXPECT_EQ(LastBinVerdict(), TBinVerdict::Usable);
+            EXPECT_TRUE(check.abi.DrivesInfo['H' - 'A'].InReg);
+            EXPECT_FALSE(QFileInfo::exists(Trash())) << "a check never creates the trash";
+            continue;
+        }
+        EXPECT_EQ(result.Action, TBinGateResult::Inform);
+        EXPECT_EQ(LastBinVerdict(), TBinVerdict::OneSettingUnusable);
+        EXPECT_EQ(result.Message,
+            QStringLiteral("RECYCLE BIN SETTINGS ERROR:\r\n\r\nThe trash cannot be used: ")
+                + c.problem
+                + QStringLiteral(".\r\n\r\n1 junk file types that rely on the Recycle Bin have "
+                                 "been disabled.\r\n\r\nPlease see the help for instructions on "
+                                 "correcting this problem"));
+        EXPECT_FALSE(types[0].IsChecked());
+        EXPECT_TRUE(types[1].IsChecked());
+    }
 }

@@ -1,7 +1,12 @@
 #include "app/core/RecycleBin.h"
 
 #include "platform/DriveFacts.h"
+#include "platform/DriveTable.h"
 #include "platform/RegistryExport.h"
+#include "platform/TrashUsage.h"
+
+#include <QFileInfo>
+#include <QStringList>
 
 #include <cstring>
 #include <limits>
@@ -32,10 +37,35 @@ void PutWord(QByteArray& bytes, int offset, quint16 value)
     bytes[offset + 1] = char(value >> 8);
 }
 
+// The trash folders a reading without the registry export found: the home trash and, per
+// drive letter, the trash its root's files would go to.
+struct TTrashReading {
+    TTrashUsage Home;
+    std::array<std::optional<TTrashUsage>, 26> Drives;
+
+    bool operator==(const TTrashReading&) const = default;
+};
+
 struct TBinReading {
     QByteArray Bytes = DefaultPurgeInfo();
     TBinVerdict Verdict = TBinVerdict::None;
+    std::optional<TTrashReading> Trash; // set when the verdict came from the real trash
 };
+
+// The percentage Windows starts with, and KDE's trash too; the real trash has no setting.
+constexpr qint32 TrashPercent = 10;
+
+const QString SettingsErrorStart = QStringLiteral("RECYCLE BIN SETTINGS ERROR:\r\n\r\n");
+const QString SettingsErrorEnd = QStringLiteral(
+    "\r\n\r\n%s\r\n\r\nPlease see the help for instructions on correcting this problem");
+
+// The registry export emulates Windows settings; without it the real trash decides. A broken
+// link or a folder in its place still counts, so that reading it reports the error.
+bool RegistryExportExists()
+{
+    const QFileInfo file(RegistryExportPath());
+    return file.exists() || file.isSymLink();
+}
 
 // Only the main thread checks the Recycle Bin, so the reading needs no lock.
 TBinReading& Reading()
@@ -63,7 +93,7 @@ qint64 PercentOf(qint32 percent, qint64 driveSize)
 void AllBinInfo::ResetBinReq()
 {
     for (OneBinInfo& drive : DrivesInfo)
-        drive.BinReq = 0;
+        drive.BinReq = drive.BinUsed;
 }
 
 void AllBinInfo::AddBinReq(const QString& path, qint64 size)
@@ -169,8 +199,87 @@ int UntickRecycleBinTypes(QList<TJunkFileObj>& types)
     return UntickRecycleBinTypes(Pointers(types));
 }
 
+void TRecycleBinCheck::SwitchSource(bool fromTrash)
+{
+    if (fFromTrash == fromTrash)
+        return;
+    for (OneBinInfo& drive : abi.DrivesInfo) {
+        drive.InReg = false;
+        drive.BinUsed = 0;
+    }
+    fFromTrash = fromTrash;
+    fFilled = false;
+}
+
+bool TRecycleBinCheck::TrashProblem()
+{
+    SwitchSource(true);
+    TTrashReading trash;
+    trash.Home = HomeTrashUsage();
+    for (const TDriveMapping& mapping : TDriveTable::Current().Drives()) {
+        const int index = mapping.Letter.unicode() - u'A';
+        if (index >= 0 && index < 26)
+            trash.Drives[index] = TrashUsageOfFolder(mapping.HostFolder);
+    }
+
+    TBinReading& reading = Reading();
+    if (reading.Verdict != TBinVerdict::None && reading.Trash == trash && fFilled)
+        return reading.Verdict != TBinVerdict::Usable;
+    reading.Bytes = DefaultPurgeInfo();
+    reading.Trash = trash;
+
+    const IDriveFacts& facts = CurrentDriveFacts();
+    abi.OneSetting = true;
+    abi.GlobalInfo.HasBin = trash.Home.Usable;
+    abi.GlobalInfo.BinPercent = TrashPercent;
+    for (int i = 0; i < 26; ++i) {
+        OneBinInfo& drive = abi.DrivesInfo[i];
+        const std::optional<TTrashUsage>& own = trash.Drives[i];
+        // The statistics list the drives that hold a trash.
+        drive.InReg = own.has_value();
+        if (facts.DriveType(DriveLetter(i)) == IDriveFacts::DRIVE_FIXED)
+            drive.Local = true;
+        drive.HasBin = own ? own->Usable : trash.Home.Usable;
+        drive.BinPercent = TrashPercent;
+        drive.BinUsed = own ? own->Bytes : 0;
+        if (!drive.InReg)
+            continue;
+        if (drive.DrvSize == 0) {
+            const std::optional<qint64> size = facts.TotalSize(DriveLetter(i));
+            drive.DrvSize = size && *size > 0 ? *size : -1;
+        }
+        if (drive.DrvSize > 0)
+            drive.BinSize = PercentOf(drive.BinPercent, drive.DrvSize);
+    }
+
+    BadBinMsg.clear();
+    if (!trash.Home.Usable) {
+        BadBinMsg = SettingsErrorStart + QStringLiteral("The trash cannot be used: ")
+            + trash.Home.Problem + u'.' + SettingsErrorEnd;
+        reading.Verdict = TBinVerdict::OneSettingUnusable;
+    } else {
+        QStringList lines;
+        for (int i = 0; i < 26; ++i) {
+            const OneBinInfo& drive = abi.DrivesInfo[i];
+            if (drive.InReg && drive.Local && !drive.HasBin)
+                lines << QStringLiteral("On %1, the trash cannot be used: %2.")
+                             .arg(BinDrivePhrase(QString(QChar(char16_t(u'a' + i)))),
+                                 trash.Drives[i]->Problem);
+        }
+        if (!lines.isEmpty())
+            BadBinMsg = SettingsErrorStart + lines.join(QStringLiteral("\r\n")) + SettingsErrorEnd;
+        reading.Verdict = lines.isEmpty() ? TBinVerdict::Usable : TBinVerdict::DriveUnusable;
+    }
+    fFilled = true;
+    return reading.Verdict != TBinVerdict::Usable;
+}
+
 bool TRecycleBinCheck::RecycleBinProblem()
 {
+    if (!RegistryExportExists())
+        return TrashProblem();
+    SwitchSource(false);
+
     QByteArray purgeInfo = DefaultPurgeInfo();
     const std::optional<TRegistryKey> key = OpenRegistryKey(QLatin1String(BitBucketKeyPath));
     if (key) {
@@ -184,12 +293,13 @@ bool TRecycleBinCheck::RecycleBinProblem()
     TBinReading& reading = Reading();
     // A check that has never filled its own records reads afresh even when another check has
     // already seen these bytes; else it would report a problem without saying which.
-    const bool changed
-        = reading.Verdict == TBinVerdict::None || purgeInfo != reading.Bytes || !fFilled;
+    const bool changed = reading.Verdict == TBinVerdict::None || purgeInfo != reading.Bytes
+        || !fFilled || reading.Trash.has_value();
     if (!changed)
         return reading.Verdict != TBinVerdict::Usable;
 
     reading.Bytes = purgeInfo;
+    reading.Trash.reset();
     const IDriveFacts& facts = CurrentDriveFacts();
     for (int i = 0; i < 26; ++i) {
         OneBinInfo& drive = abi.DrivesInfo[i];
@@ -275,7 +385,7 @@ TBinVerdict TRecycleBinCheck::Decide()
 QString TRecycleBinCheck::GateMessage(const QString& sentence) const
 {
     QString message = BadBinMsg;
-    const qsizetype at = message.indexOf(QStringLiteral("%s"));
+    const qsizetype at = message.lastIndexOf(QStringLiteral("%s"));
     if (at >= 0)
         message.replace(at, 2, sentence);
     return message;

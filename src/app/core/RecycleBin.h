@@ -29,6 +29,7 @@ struct OneBinInfo {
     qint64 BinSize = 0; // capacity in bytes
     qint64 BinReq = 0; // bytes a test run would send to the Recycle Bin on this drive
     qint64 DrvSize = 0; // total size in bytes; 0 not yet asked, -1 the platform cannot tell
+    qint64 BinUsed = 0; // bytes already in the drive's trash; 0 under registry settings
 };
 
 // The Recycle Bin settings of all drives.
@@ -37,7 +38,9 @@ struct AllBinInfo {
     OneBinInfo GlobalInfo; // only HasBin and BinPercent are used
     std::array<OneBinInfo, 26> DrivesInfo {}; // A to Z
 
-    // Sets every drive's BinReq to 0 (start of a test run).
+    // Sets every drive's BinReq to what its trash already holds (start of a test run): 0 under
+    // registry settings, where Windows makes room by purging old files; a real trash keeps
+    // everything until the user empties it, so the statistics weigh the run with its contents.
     void ResetBinReq();
     // Adds a file's size to BinReq of the drive its path begins with ("C:\x" counts for C, a
     // lower-case letter for its upper case); a path that does not begin with an ASCII letter
@@ -87,6 +90,13 @@ struct TBinGateResult {
 // The Recycle Bin checks of a front end (the main window's abi and BadBinMsg, or the command
 // line's). Reads the settings only through RecycleBinProblem; the gates may throw TidaxError
 // when the settings cannot be read, and then change nothing.
+//
+// The settings come from the registry export file when it exists, which emulates Windows.
+// Without it they come from the user's real trash: one setting of 10 percent for all drives;
+// each drive that holds a trash (the home trash, or a trash of the user's at the top of the
+// drive's mount) is listed in the statistics with the bytes already in that trash; the Recycle
+// Bin is unusable when the home trash, or a listed drive's trash, can be neither written nor
+// created, and BadBinMsg says why.
 class TRecycleBinCheck {
 public:
     AllBinInfo abi;
@@ -94,10 +104,12 @@ public:
     QString BadBinMsg;
 
     // True when the settings make the Recycle Bin unusable; keeps abi, BadBinMsg and the last
-    // reading up to date. Reads drive facts only when the settings have changed.
+    // reading up to date. Reads drive facts only when the settings (or the trash folders and
+    // what they hold) have changed.
     bool RecycleBinProblem();
 
-    // BadBinMsg with its "%s" replaced by the sentence.
+    // BadBinMsg with its "%s" replaced by the sentence (the last one: a folder named in the
+    // message may hold "%s" itself).
     QString GateMessage(const QString& sentence) const;
 
     // When the main window becomes active.
@@ -113,6 +125,10 @@ public:
 private:
     void Fill(const QByteArray& purgeInfo);
     TBinVerdict Decide();
+    bool TrashProblem();
+    // Forgets what the other source of settings put into abi when the source changes.
+    void SwitchSource(bool fromTrash);
 
     bool fFilled = false; // abi and BadBinMsg have been filled from a reading
+    bool fFromTrash = false; // that reading came from the real trash
 };
