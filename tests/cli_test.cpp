@@ -1,4 +1,5 @@
 #include "app/core/CountSummary.h"
+#include "common/allfuncs.h"
 #include "model/DataFile.h"
 #include "model/Description.h"
 #include "platform/FolderLock.h"
@@ -9,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -338,6 +342,147 @@ TEST_F(CliTest, RecycleBinGateNeedsYesToGoOnAndRefusesWhenNothingIsLeft)
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.Err.contains(QStringLiteral("There are no enabled junk file types to process.")))
         << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.isEmpty());
+}
+
+// The one JSON document a command printed; a test failure when it is not one.
+QJsonObject ParseJson(const TCliResult& r)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(r.Out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n"
+                                                     << r.Out.toStdString();
+    EXPECT_TRUE(document.isObject());
+    return document.object();
+}
+
+TEST_F(CliTest, JsonOfListShowAndCountHoldsTheFactsOfTheText)
+{
+    MakeFile(QStringLiteral("Temp/a.tmp"), 100);
+    MakeFile(QStringLiteral("Temp/sub/b.tmp"), 20);
+    MakeFile(QStringLiteral("Temp/c.txt"), 1);
+    SaveList({Type(QStringLiteral("Temp \"files\" \u00e4"), 0, QStringLiteral("C:\\Temp")),
+        Type(QStringLiteral("Old logs"), 2, QStringLiteral("C:\\Logs"), false)});
+
+    const TCliResult listText = Run({QStringLiteral("list")});
+    const TCliResult listJson = Run({QStringLiteral("list"), QStringLiteral("--json")});
+    EXPECT_EQ(listJson.Exit, 0) << listJson.Err.toStdString();
+    QStringList fromJson;
+    for (const QJsonValue& type : ParseJson(listJson).value(QStringLiteral("types")).toArray()) {
+        const QJsonObject t = type.toObject();
+        fromJson << QStringLiteral("%1\t%2\t%3\t%4")
+                        .arg(t.value(QStringLiteral("number")).toInt())
+                        .arg(t.value(QStringLiteral("enabled")).toBool() ? QStringLiteral("x")
+                                                                         : QStringLiteral("-"))
+                        .arg(t.value(QStringLiteral("method")).toInt())
+                        .arg(t.value(QStringLiteral("name")).toString());
+    }
+    EXPECT_EQ(fromJson, listText.Out.split(u'\n', Qt::SkipEmptyParts));
+
+    const TCliResult showText = Run({QStringLiteral("show"), QStringLiteral("1")});
+    const QJsonObject show
+        = ParseJson(Run({QStringLiteral("show"), QStringLiteral("1"), QStringLiteral("--json")}));
+    EXPECT_EQ(
+        show.value(QStringLiteral("description")).toString().trimmed(), showText.Out.trimmed());
+    EXPECT_EQ(show.value(QStringLiteral("number")).toInt(), 1);
+    EXPECT_EQ(show.value(QStringLiteral("method")).toInt(), 0);
+
+    const TCliResult countText = Run({QStringLiteral("count"), QStringLiteral("1")});
+    const TCliResult countJson
+        = Run({QStringLiteral("count"), QStringLiteral("1"), QStringLiteral("--json")});
+    EXPECT_EQ(countJson.Exit, 0) << countJson.Err.toStdString();
+    const QJsonObject count = ParseJson(countJson);
+    EXPECT_EQ(count.value(QStringLiteral("summary")).toString() + u'\n', countText.Out);
+    EXPECT_FALSE(count.value(QStringLiteral("stopped")).toBool(true));
+    const std::pair<const char*, double> figures[] = {{"folders", 2}, {"matched", 2},
+        {"restricted", 0}, {"protected", 0}, {"processed", 2}, {"bytes", 120}};
+    for (const auto& [field, value] : figures)
+        EXPECT_EQ(count.value(QLatin1String(field)).toDouble(-1), value) << field;
+}
+
+// A machine without a registry export: the test run's Recycle Bin statistics come from the real
+// home trash, in the log and in the JSON alike.
+TEST_F(CliTest, CleanJsonMatchesTheTextAndTheTrashStatistics)
+{
+    const QString trashed = Path(QStringLiteral("data/Trash/files/old.tmp"));
+    QDir().mkpath(QFileInfo(trashed).absolutePath());
+    QDir().mkpath(Path(QStringLiteral("data/Trash/info")));
+    WriteFile(trashed, QByteArray(1234, 'x'));
+    MakeFile(QStringLiteral("Temp/a.tmp"), 100);
+    MakeFile(QStringLiteral("Logs/b.tmp"), 7);
+    SaveList({Type(QStringLiteral("Recycled"), 0, QStringLiteral("C:\\Temp")),
+        Type(QStringLiteral("Deleted"), 2, QStringLiteral("C:\\Logs"))});
+
+    const TCliResult text = Run({QStringLiteral("clean")});
+    ASSERT_EQ(text.Exit, 0) << text.Err.toStdString();
+    const QByteArray textLog = ReadFile(DataDir() + QStringLiteral("/Tidax.TEST.TXT"));
+    const TCliResult json = Run({QStringLiteral("clean"), QStringLiteral("--json")});
+    ASSERT_EQ(json.Exit, 0) << json.Err.toStdString();
+    const QJsonObject run = ParseJson(json);
+
+    const QStringList textLines = text.Out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(textLines.size(), 3);
+    EXPECT_EQ(run.value(QStringLiteral("summary")).toString(), textLines.mid(0, 2).join(u'\n'));
+    EXPECT_EQ(run.value(QStringLiteral("log")).toString(), textLines.last());
+    EXPECT_TRUE(run.value(QStringLiteral("test_mode")).toBool());
+    EXPECT_EQ(run.value(QStringLiteral("types")).toInt(), 2);
+    EXPECT_EQ(run.value(QStringLiteral("files")).toInt(), 2);
+    EXPECT_EQ(run.value(QStringLiteral("bytes")).toDouble(), 107);
+    EXPECT_EQ(run.value(QStringLiteral("failures")).toInt(), 0);
+    EXPECT_TRUE(run.value(QStringLiteral("log_failure")).isNull());
+
+    const QJsonArray drives = run.value(QStringLiteral("recycle_bin")).toArray();
+    ASSERT_EQ(drives.size(), 1) << json.Out.toStdString();
+    const QJsonObject c = drives.first().toObject();
+    EXPECT_EQ(c.value(QStringLiteral("drive")).toString(), QStringLiteral("c"));
+    EXPECT_EQ(c.value(QStringLiteral("in_trash")).toDouble(), 1234);
+    EXPECT_EQ(c.value(QStringLiteral("required")).toDouble(), 1334) << "the trash and the run";
+    EXPECT_EQ(c.value(QStringLiteral("percent")).toInt(), 10);
+    const qint64 driveSize = qint64(c.value(QStringLiteral("drive_size")).toDouble());
+    const qint64 size = qint64(c.value(QStringLiteral("size")).toDouble());
+    ASSERT_GT(driveSize, 0);
+    EXPECT_EQ(size, driveSize / 100 * 10 + driveSize % 100 * 10 / 100);
+    EXPECT_FALSE(c.value(QStringLiteral("error")).toBool(true));
+
+    const QString line = QStringLiteral("c:\\  1,334 bytes, Size: %1 (10%)\r\n")
+                             .arg(FormatSize(size).rightJustified(12));
+    EXPECT_TRUE(textLog.contains(("Recycle Bin statistics:\r\n" + line).toUtf8()))
+        << textLog.toStdString();
+}
+
+TEST_F(CliTest, QuietAndOwnListOnly)
+{
+    const QString file = MakeFile(QStringLiteral("Temp/a.tmp"), 5);
+    WriteFile(DataDir() + QStringLiteral("/Tidax.D$$"), "anything");
+
+    // What the weekly timer runs, before the user has made a list: nothing is cleaned.
+    TCliResult r = Run({QStringLiteral("clean"), QStringLiteral("--real"), QStringLiteral("--yes"),
+        QStringLiteral("--no-defaults")});
+    EXPECT_EQ(r.Exit, 2);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("--no-defaults"))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.isEmpty());
+    EXPECT_FALSE(QFile::exists(DataDir() + QStringLiteral("/Tidax.LOG.TXT")));
+
+    SaveList({Type(QStringLiteral("Temp"), 2, QStringLiteral("C:\\Temp"))});
+    for (const QStringList& arguments :
+        {QStringList {QStringLiteral("list"), QStringLiteral("--quiet")},
+            QStringList {QStringLiteral("-q"), QStringLiteral("count"), QStringLiteral("1")},
+            QStringList {QStringLiteral("clean"), QStringLiteral("--quiet")}}) {
+        r = Run(arguments);
+        EXPECT_EQ(r.Exit, 0) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
+        EXPECT_TRUE(r.Err.isEmpty()) << "not even the recovery copy's note";
+    }
+    EXPECT_TRUE(QFile::exists(DataDir() + QStringLiteral("/Tidax.TEST.TXT")));
+
+    r = Run({QStringLiteral("clean"), QStringLiteral("--real"), QStringLiteral("--quiet"),
+        QStringLiteral("--no-defaults")});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.isEmpty());
+    EXPECT_FALSE(QFile::exists(file));
+
+    r = Run({QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("--quiet")});
+    EXPECT_EQ(r.Exit, 2);
     EXPECT_TRUE(r.Out.isEmpty());
 }
 

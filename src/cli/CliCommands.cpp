@@ -4,6 +4,7 @@
 #include "app/core/CountSummary.h"
 #include "app/core/RecycleBin.h"
 #include "app/core/TypeCount.h"
+#include "cli/CliJson.h"
 #include "cli/CliOutput.h"
 #include "cli/CliProgram.h"
 #include "cli/StopSignal.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -37,12 +40,12 @@ private:
 
 } // namespace
 
-TCliTypes LoadCliTypes(const QString& dataFolder)
+TCliTypes LoadCliTypes(const QString& dataFolder, bool quiet, bool ownListOnly)
 {
     TCliTypes result;
     QDir().mkpath(dataFolder);
     const TDataFiles files(dataFolder);
-    if (QFileInfo::exists(files.RecoveryFilePath()))
+    if (!quiet && QFileInfo::exists(files.RecoveryFilePath()))
         PrintErrLine(QStringLiteral("Note: a recovery copy of the junk file types exists (%1); "
                                     "tidax-cli does not use it.")
                          .arg(QDir::toNativeSeparators(files.RecoveryFilePath())));
@@ -50,6 +53,12 @@ TCliTypes LoadCliTypes(const QString& dataFolder)
     if (read.Found) {
         result.Types = read.Types;
         result.Error = read.Error;
+        return result;
+    }
+    if (ownListOnly) {
+        result.Error = QStringLiteral("%1: no list of your own; make one in the desktop program "
+                                      "first (the built-in types are not used with --no-defaults)")
+                           .arg(QDir::toNativeSeparators(files.DataFilePath()));
         return result;
     }
     try {
@@ -61,56 +70,72 @@ TCliTypes LoadCliTypes(const QString& dataFolder)
     return result;
 }
 
-int ListTypes(const TJunkTypeList& types)
+int ListTypes(const TJunkTypeList& types, TCliOutput output)
 {
-    for (qsizetype i = 0; i < types.size(); ++i)
-        PrintOutLine(QStringLiteral("%1\t%2\t%3\t%4")
-                         .arg(i + 1)
-                         .arg(types[i].IsChecked() ? QStringLiteral("x") : QStringLiteral("-"))
-                         .arg(types[i].Backtype())
-                         .arg(types[i].TypName()));
+    if (output == TCliOutput::Json)
+        PrintJson(TypeListJson(types));
+    else if (output == TCliOutput::Text)
+        for (qsizetype i = 0; i < types.size(); ++i)
+            PrintOutLine(QStringLiteral("%1\t%2\t%3\t%4")
+                             .arg(i + 1)
+                             .arg(types[i].IsChecked() ? QStringLiteral("x") : QStringLiteral("-"))
+                             .arg(types[i].Backtype())
+                             .arg(types[i].TypName()));
     return ExitDone;
 }
 
-int ShowType(const TJunkFileObj& type)
+int ShowType(int number, const TJunkFileObj& type, TCliOutput output)
 {
-    QString text = PlainText(type.REDisplay());
-    if (!text.endsWith(u'\n'))
-        text += u'\n';
-    PrintOut(text);
+    if (output == TCliOutput::Json) {
+        PrintJson(TypeJson(number, type));
+    } else if (output == TCliOutput::Text) {
+        QString text = PlainText(type.REDisplay());
+        if (!text.endsWith(u'\n'))
+            text += u'\n';
+        PrintOut(text);
+    }
     return ExitDone;
 }
 
-int CountType(const TJunkFileObj& type)
+int CountType(int number, const TJunkFileObj& type, TCliOutput output)
 {
     TTypeCount count;
-    int status = ExitDone;
+    std::optional<TCountFigures> figures;
     TStopSignal stop([&] { count.Stop(); });
     QTimer::singleShot(0, [&] {
-        count.Start(
-            type, [](const QString& summary) { PrintOutLine(summary); },
+        count.StartWithFigures(
+            type, [&](const TCountFigures& found) { figures = found; },
             [&](bool stopped) {
-                if (stopped) {
-                    PrintOutLine(CountStoppedText());
-                    status = ExitFailed;
-                }
-                QCoreApplication::exit(status);
+                if (stopped)
+                    figures.reset();
+                QCoreApplication::exit();
             });
     });
     QCoreApplication::exec();
-    return status;
+    if (output == TCliOutput::Json)
+        PrintJson(CountJson(number, type, figures));
+    else if (output == TCliOutput::Text)
+        PrintOutLine(figures ? CountSummary(figures->Bytes, figures->Folders, figures->Matched,
+                         figures->Restricted, figures->Protected)
+                             : CountStoppedText());
+    return figures ? ExitDone : ExitFailed;
 }
 
-int CleanTypes(TJunkTypeList types, const QString& dataFolder, bool real, bool yes)
+int CleanTypes(
+    TJunkTypeList types, const QString& dataFolder, bool real, bool yes, TCliOutput output)
 {
     TRecycleBinCheck check;
+    int disabled = 0;
     try {
         const TBinGateResult gate = check.GateBeforeRun(types);
-        if (gate.Action != TBinGateResult::Proceed)
+        disabled = gate.Unticked;
+        const bool goesOn
+            = gate.Action == TBinGateResult::Proceed || (gate.Action == TBinGateResult::Ask && yes);
+        if (gate.Action != TBinGateResult::Proceed && (!goesOn || output != TCliOutput::Quiet))
             PrintErrLine(gate.Message);
         if (gate.Action == TBinGateResult::Refuse)
             return ExitFailed;
-        if (gate.Action == TBinGateResult::Ask && !yes) {
+        if (!goesOn) {
             PrintErrLine(QStringLiteral("Not cleaning up without --yes."));
             return ExitFailed;
         }
@@ -120,11 +145,12 @@ int CleanTypes(TJunkTypeList types, const QString& dataFolder, bool real, bool y
     }
 
     TTypeRows rows(types);
-    int status = ExitDone;
-    TTerminalView view(ErrIsTerminal(), [&](int result) {
-        status = result;
-        QCoreApplication::exit(result);
-    });
+    std::optional<TRunSummary> finished;
+    TTerminalView view(
+        output != TCliOutput::Quiet && ErrIsTerminal(), [&](const TRunSummary& summary) {
+            finished = summary;
+            QCoreApplication::exit();
+        });
     TCleanupRun run(rows, view, check.abi, dataFolder);
     QString error;
     if (!run.Start(!real, &error)) {
@@ -133,5 +159,13 @@ int CleanTypes(TJunkTypeList types, const QString& dataFolder, bool real, bool y
     }
     TStopSignal stop([&] { run.Stop(); });
     QCoreApplication::exec();
-    return status;
+    if (!finished)
+        return ExitFailed;
+    if (output == TCliOutput::Json) {
+        PrintJson(CleanJson(*finished, run, check.abi, disabled));
+    } else if (output == TCliOutput::Text) {
+        PrintOutLine(finished->Text);
+        PrintOutLine(finished->LogPath);
+    }
+    return TTerminalView::ExitStatus(*finished);
 }

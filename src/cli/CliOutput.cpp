@@ -1,5 +1,7 @@
 #include "cli/CliOutput.h"
 
+#include <QJsonDocument>
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -33,6 +35,13 @@ void PrintOutLine(const QString& text)
 void PrintErrLine(const QString& text)
 {
     Print(stderr, text + QLatin1Char('\n'));
+}
+
+void PrintJson(const QJsonObject& json)
+{
+    const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Indented);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
 }
 
 bool ErrIsTerminal()

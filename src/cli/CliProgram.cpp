@@ -20,7 +20,11 @@ const QString Usage = QStringLiteral(
     "                        run every enabled type (a test run unless --real)\n"
     "\n"
     "Methods: 0 Recycle Bin (desktop trash), 1 holding folder, 2 delete permanently.\n"
-    "Exit status: 0 done, 1 done with failures, stopped or refused, 2 usage or data file error.");
+    "--json prints one JSON document instead of the text; --quiet prints nothing on standard\n"
+    "output (errors still go to standard error). The fields are listed in tidax-cli(1).\n"
+    "\n"
+    "Exit status: 0 done without failures; 1 done with failures, stopped, or refused (Recycle\n"
+    "Bin check, another real run in progress); 2 usage, data file or settings error.");
 
 int UsageError(const QString& message)
 {
@@ -45,7 +49,13 @@ int RunCliProgram(const QStringList& arguments)
         QStringLiteral("real"), QStringLiteral("clean: act on the files instead of a test run."));
     const QCommandLineOption yes(QStringLiteral("yes"),
         QStringLiteral("clean: go on when the Recycle Bin check disables some types."));
-    parser.addOptions({dataDir, real, yes});
+    const QCommandLineOption json(QStringLiteral("json"),
+        QStringLiteral("Print one JSON document on standard output instead of the text."));
+    const QCommandLineOption quiet(QStringList {QStringLiteral("q"), QStringLiteral("quiet")},
+        QStringLiteral("Print nothing on standard output, no progress and no notes."));
+    const QCommandLineOption noDefaults(QStringLiteral("no-defaults"),
+        QStringLiteral("Use only the list in the data file; without one, stop with status 2."));
+    parser.addOptions({dataDir, real, yes, json, quiet, noDefaults});
     parser.addPositionalArgument(
         QStringLiteral("command"), QStringLiteral("list, show, count or clean"));
     parser.addPositionalArgument(
@@ -75,11 +85,17 @@ int RunCliProgram(const QStringList& arguments)
                                    : QStringLiteral("%1 takes no arguments").arg(command));
     if (command != QLatin1String("clean") && (parser.isSet(real) || parser.isSet(yes)))
         return UsageError(QStringLiteral("--real and --yes belong to clean"));
+    if (parser.isSet(json) && parser.isSet(quiet))
+        return UsageError(QStringLiteral("--json and --quiet exclude each other"));
+    const TCliOutput output = parser.isSet(json) ? TCliOutput::Json
+        : parser.isSet(quiet)                    ? TCliOutput::Quiet
+                                                 : TCliOutput::Text;
 
     const QString folder = parser.isSet(dataDir)
         ? QDir(parser.value(dataDir)).absolutePath() + QLatin1Char('/')
         : DataFolder();
-    const TCliTypes loaded = LoadCliTypes(folder);
+    const TCliTypes loaded
+        = LoadCliTypes(folder, output == TCliOutput::Quiet, parser.isSet(noDefaults));
     if (!loaded.Error.isEmpty()) {
         PrintErrLine(QStringLiteral("tidax-cli: ") + loaded.Error);
         return ExitUsage;
@@ -96,10 +112,10 @@ int RunCliProgram(const QStringList& arguments)
     }
 
     if (command == QLatin1String("list"))
-        return ListTypes(loaded.Types);
+        return ListTypes(loaded.Types, output);
     if (command == QLatin1String("show"))
-        return ShowType(loaded.Types.at(number - 1));
+        return ShowType(number, loaded.Types.at(number - 1), output);
     if (command == QLatin1String("count"))
-        return CountType(loaded.Types.at(number - 1));
-    return CleanTypes(loaded.Types, folder, parser.isSet(real), parser.isSet(yes));
+        return CountType(number, loaded.Types.at(number - 1), output);
+    return CleanTypes(loaded.Types, folder, parser.isSet(real), parser.isSet(yes), output);
 }

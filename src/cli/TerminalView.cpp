@@ -9,7 +9,8 @@ constexpr int RedrawMilliseconds = 100;
 
 } // namespace
 
-TTerminalView::TTerminalView(bool showProgress, std::function<void(int status)> onFinished)
+TTerminalView::TTerminalView(
+    bool showProgress, std::function<void(const TRunSummary& summary)> onFinished)
     : fShowProgress(showProgress)
     , fOnFinished(std::move(onFinished))
 {
@@ -53,8 +54,6 @@ void TTerminalView::RunFinished(const TRunSummary& summary)
     if (!summary.LogFailure.isEmpty())
         PrintErrLine(QStringLiteral("The log file %1 could not be written: %2")
                          .arg(summary.LogPath, summary.LogFailure));
-    PrintOutLine(summary.Text);
-    PrintOutLine(summary.LogPath);
     if (fOnFinished)
-        fOnFinished(ExitStatus(summary));
+        fOnFinished(summary);
 }

@@ -9,11 +9,13 @@
 #include <mutex>
 
 // The clean-up run in a terminal: progress (type and file count) redrawn on one line of
-// standard error when that is a terminal, and the summary on standard output at the end.
+// standard error when that is a terminal, and a log that could not be written named there. The
+// summary goes to whoever prints it, as text or JSON.
 class TTerminalView : public ICleanupView {
 public:
-    // onFinished runs after the summary has been printed, with the program's exit status.
-    explicit TTerminalView(bool showProgress, std::function<void(int status)> onFinished);
+    // onFinished runs when the run has ended, with its summary.
+    explicit TTerminalView(
+        bool showProgress, std::function<void(const TRunSummary& summary)> onFinished);
 
     void ShowFileCount(qint32 count) override;
     void ShowProgress(const QString& text) override;
@@ -29,7 +31,7 @@ private:
     void Draw();
 
     const bool fShowProgress;
-    std::function<void(int)> fOnFinished;
+    std::function<void(const TRunSummary&)> fOnFinished;
     std::mutex fLock; // the count comes from the worker thread
     QString fText;
     qint32 fCount = 0;

@@ -7,15 +7,27 @@
 
 bool TTypeCount::Start(const TJunkFileObj& type, TSummaryFn onSummary, TFinishedFn onFinished)
 {
+    return StartWithFigures(
+        type,
+        [onSummary](const TCountFigures& f) {
+            if (onSummary)
+                onSummary(CountSummary(f.Bytes, f.Folders, f.Matched, f.Restricted, f.Protected));
+        },
+        std::move(onFinished));
+}
+
+bool TTypeCount::StartWithFigures(
+    const TJunkFileObj& type, TFiguresFn onFigures, TFinishedFn onFinished)
+{
     if (fActive)
         return false;
     fActive = true;
     fStopEvent = CreateNamedEvent(CountStopEventName());
     fCounted = std::make_shared<TJunkFileObj>(type);
-    auto report = [onSummary](qint64 vSizDel, qint32 vNumDir, qint32 vNumDel, qint32 vNumRes,
+    auto report = [onFigures](qint64 vSizDel, qint32 vNumDir, qint32 vNumDel, qint32 vNumRes,
                       qint32 vNumProt) {
-        if (onSummary)
-            onSummary(CountSummary(vSizDel, vNumDir, vNumDel, vNumRes, vNumProt));
+        if (onFigures)
+            onFigures({vSizDel, vNumDir, vNumDel, vNumRes, vNumProt});
     };
     auto done = [this, onFinished](TJunkDelThread* Sender) {
         const bool stopped = Sender->fStopped;
