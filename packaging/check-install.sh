@@ -21,6 +21,10 @@ expected=(
   "share/icons/hicolor/scalable/apps/$app_id.svg"
   share/man/man1/tidax.1.gz
   share/man/man1/tidax-cli.1.gz
+  lib/systemd/user/tidax-clean.service
+  lib/systemd/user/tidax-clean.timer
+  share/doc/tidax/copyright
+  share/doc/tidax/changelog.gz
 )
 for file in "${expected[@]}"; do
   [ -f "$prefix/$file" ] || fail "$file not installed"
@@ -62,6 +66,16 @@ for error in errors:
 sys.exit(1 if errors else 0)
 PY
 
+# The timer starts the service, which runs the installed terminal program for real on the
+# user's own list only.
+service=$prefix/lib/systemd/user/tidax-clean.service
+exec_start=$(sed -n 's/^ExecStart=//p' "$service")
+case "$exec_start" in
+  */bin/tidax-cli\ clean\ --real\ *--no-defaults*) ;;
+  *) fail "tidax-clean.service runs '$exec_start'" ;;
+esac
+grep -qx 'WantedBy=timers.target' "$prefix/lib/systemd/user/tidax-clean.timer" \
+  || fail "tidax-clean.timer is not installable"
 if command -v groff >/dev/null; then
   for page in tidax tidax-cli; do
     warnings=$(gzip -dc "$prefix/share/man/man1/$page.1.gz" | LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z 2>&1)
@@ -97,6 +111,8 @@ expect_status 0 "$prefix/bin/tidax-cli" --version
 grep -qF "$version" "$work/out" || fail "tidax-cli --version does not show $version"
 expect_status 0 "$prefix/bin/tidax-cli" --help
 expect_status 0 "$prefix/bin/tidax-cli" list
+# What the timer runs, on an account that has never made a list: refused, nothing cleaned.
+expect_status 2 "$prefix/bin/tidax-cli" clean --real --yes --no-defaults
 after=$(cd "$prefix" && find . | sort)
 [ "$before" = "$after" ] || fail "the programs wrote into their installation: $(diff <(echo "$before") <(echo "$after") | grep '^>' || true)"
 

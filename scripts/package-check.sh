@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it on this machine with apt-get, runs the installed
-# programs with a home of their own, and removes the package again.
+# Builds the Debian package, checks it with lintian (no error or warning, pedantic tags
+# included), desktop-file-validate and appstreamcli, installs it on this machine with apt-get,
+# runs the installed programs with a home of their own, and removes the package again.
 # Usage: bash scripts/package-check.sh [BUILD_DIR]   (default build-deb; a Release build)
 # Needs root or sudo. Refuses to run when the package tidax is already installed, so that it
 # never removes an installation it did not make.
@@ -16,8 +17,24 @@ if [ "$(dpkg-query -W -f='${db:Status-Status}' tidax 2>/dev/null || true)" = ins
 fi
 
 bash scripts/install-deps.sh
+# The package checkers, and what cpack needs to find the package's library dependencies.
+tools=(lintian desktop-file-utils appstream file dpkg-dev binutils)
+missing=()
+for package in "${tools[@]}"; do
+  [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)" = installed ] \
+    || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+fi
+
+# The programs are configured for /usr, where the package puts them: the systemd service names
+# the installed tidax-cli by its full path.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DTIDAX_BENCHMARKS=OFF >/dev/null
+  -DTIDAX_BENCHMARKS=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build "$build"
 rm -f "$build"/tidax_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -40,7 +57,17 @@ cp "$deb" "$work/"
 chmod 644 "$work/$(basename "$deb")"
 
 echo "== $(basename "$deb")"
-dpkg-deb --field "$deb" Package Version Architecture Section Maintainer Depends
+dpkg-deb --field "$deb" Package Version Architecture Section Maintainer Depends Recommends
+
+echo "== lintian"
+# Info tags are shown too; only errors and warnings fail the check.
+lintian --pedantic --display-info --fail-on error,warning "$deb"
+
+echo "== desktop entry and metainfo as packaged"
+unpacked=$work/unpacked
+dpkg-deb -x "$deb" "$unpacked"
+desktop-file-validate "$unpacked"/usr/share/applications/*.desktop
+appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
 echo "== installing"
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$work/$(basename "$deb")" >/dev/null
 installed=1
