@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -109,6 +110,30 @@ void BM_MatchesWildcard(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 20);
 }
 BENCHMARK(BM_MatchesWildcard);
+
+// Specifications prepared once, as a search prepares them: default types' forms that need the
+// whole DOS match (DOS_QM, DOS_DOT, DOS_STAR) beside forms that take a fast shape, over names
+// that some take and others turn away.
+void BM_PreparedSpecs(benchmark::State& state)
+{
+    const QString names[] = {QStringLiteral("setup.ex$"), QStringLiteral("file12._dd"),
+        QStringLiteral("CHKLIST.MS"), QStringLiteral("report.~doc"),
+        QStringLiteral("fontcache-user.dat"), QStringLiteral("~WRL0001.tmp"),
+        QStringLiteral("Makefile"), QStringLiteral("archive.tar.gz")};
+    const TWildcard specs[] = {TWildcard(u"*.??$"), TWildcard(u"file???._dd"),
+        TWildcard(u"chklist.*"), TWildcard(u"*.~*"), TWildcard(u"fontcache*.dat"),
+        TWildcard(u"*.tmp"), TWildcard(u"~*.*"), TWildcard(u"*.")};
+    qint64 hits = 0;
+    for (auto _ : state) {
+        for (const QString& name : names) {
+            for (const TWildcard& spec : specs)
+                hits += spec.Matches(name);
+        }
+    }
+    benchmark::DoNotOptimize(hits);
+    state.SetItemsProcessed(state.iterations() * qint64(std::size(names) * std::size(specs)));
+}
+BENCHMARK(BM_PreparedSpecs);
 
 } // namespace
 

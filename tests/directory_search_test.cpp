@@ -34,52 +34,6 @@ int IndexOf(const TFolderListing& listing, const QString& name)
     return int(NamesOf(listing).indexOf(name));
 }
 
-struct TWildcardCase {
-    const char* Name;
-    const char* FileName;
-    const char* Spec;
-    bool Matches;
-};
-
-TEST(WildcardTest, MatchesTheDirectorySearchRules)
-{
-    const TWildcardCase cases[] = {
-        {"star-dot-star takes a dotted name", "a.txt", "*.*", true},
-        {"star-dot-star takes a name without dot", "Makefile", "*.*", true},
-        {"star-dot-star takes a dot name", ".bashrc", "*.*", true},
-        {"star-dot takes a name without dot", "README", "*.", true},
-        {"star-dot refuses a dotted name", "a.txt", "*.", false},
-        {"star alone", "x.y.z", "*", true},
-        {"extension", "report.TMP", "*.tmp", true},
-        {"extension is whole", "report.tmp1", "*.tmp", false},
-        {"extension before another", "a.tmp.bak", "*.tmp", false},
-        {"prefix and any", "~WRL0001.tmp", "~*.*", true},
-        {"question mark is one character", "a", "?", true},
-        {"question mark is not two", "ab", "?", false},
-        {"question mark is not none", ".x", "?.x", false},
-        {"question marks with dot", "abc.l", "???.?", true},
-        {"question mark before added dot", "abc", "???.", true},
-        {"letter case ignored", "Thumbs.DB", "thumbs.db", true},
-        {"non-ASCII case ignored", "\xc3\xa9t\xc3\xa9.LOG", "\xc3\x89T\xc3\x89.log", true},
-        {"literal differs", "a.log", "b.log", false},
-        {"spec longer than name", "a", "ab", false},
-        {"star in the middle", "backup-2020.zip", "backup*.zip", true},
-        {"several stars", "a-b-c-d", "*-*-*-*", true},
-        {"several stars, one short", "a-b-c", "*-*-*-*", false},
-        {"many stars do not blow up", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab",
-            "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*c", false},
-        {"empty spec", "a", "", false},
-        // A folder in a specification would search another folder under this folder's name.
-        {"a separator in the spec matches no name", "x.tmp", "Temp\\*.tmp", false},
-        {"a star does not cross a separator", "x.tmp", "*\\*.tmp", false},
-    };
-    for (const TWildcardCase& c : cases) {
-        EXPECT_EQ(
-            MatchesWildcard(QString::fromUtf8(c.FileName), QString::fromUtf8(c.Spec)), c.Matches)
-            << c.Name;
-    }
-}
-
 TEST(FolderListingTest, SortsByNameWithoutCaseFoldersAmongFiles)
 {
     MappedDrives drives({'C'});

@@ -29,20 +29,6 @@ namespace {
 
 // ---- Names without case -------------------------------------------------------------------
 
-inline char16_t FoldUnit(char16_t c)
-{
-    if (c < 0x80)
-        return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-    const char32_t upper = QChar::toUpper(char32_t(c));
-    return upper <= 0xFFFF ? char16_t(upper) : c;
-}
-
-// A byte of an ASCII name is the code unit of the same value.
-inline char16_t FoldUnit(char c)
-{
-    return FoldUnit(char16_t(static_cast<unsigned char>(c)));
-}
-
 // A name's UTF-16 code units, read from its ASCII bytes or from its decoded text.
 struct TNameUnits {
     const char* Bytes = nullptr;
@@ -121,59 +107,6 @@ quint64 AsciiSortKey(const char* name, size_t length)
 {
     // Read as a big-endian number, the first byte is the highest.
     return qFromBigEndian(UpperAsciiBytes(LoadPrefix(name, length)));
-}
-
-// ---- Wildcards ----------------------------------------------------------------------------
-
-template <typename Unit> bool HasDot(const Unit* units, qsizetype length)
-{
-    if constexpr (sizeof(Unit) == 1)
-        return std::memchr(units, '.', size_t(length)) != nullptr;
-    for (qsizetype i = 0; i < length; ++i) {
-        if (units[i] == u'.')
-            return true;
-    }
-    return false;
-}
-
-// Greedy match with one remembered star: each star only moves forward, so the work is bounded
-// by name length times spec length whatever the number of stars. The spec comes folded.
-template <bool kWithTrailingDot, typename Unit>
-bool MatchFolded(const Unit* units, qsizetype size, std::u16string_view spec)
-{
-    const qsizetype nameLength = size + (kWithTrailingDot ? 1 : 0);
-    const qsizetype specLength = qsizetype(spec.size());
-    auto unitAt = [&](qsizetype i) -> char16_t {
-        if (kWithTrailingDot && i == size)
-            return u'.';
-        return FoldUnit(units[i]);
-    };
-    qsizetype n = 0;
-    qsizetype s = 0;
-    qsizetype starSpec = -1;
-    qsizetype starName = 0;
-    while (n < nameLength) {
-        if (s < specLength) {
-            const char16_t p = spec[size_t(s)];
-            if (p == u'*') {
-                starSpec = s++;
-                starName = n;
-                continue;
-            }
-            if (p == u'?' || p == unitAt(n)) {
-                ++s;
-                ++n;
-                continue;
-            }
-        }
-        if (starSpec < 0)
-            return false;
-        s = starSpec + 1;
-        n = ++starName;
-    }
-    while (s < specLength && spec[size_t(s)] == u'*')
-        ++s;
-    return s == specLength;
 }
 
 // ---- Where a walk stops -------------------------------------------------------------------
@@ -543,79 +476,6 @@ std::optional<TLocated> Locate(const QString& windowsFolder)
 
 } // namespace
 
-// ---- Specifications -----------------------------------------------------------------------
-
-TWildcard::TWildcard(QStringView spec)
-    : fFolded(size_t(spec.size()), u'\0')
-{
-    for (qsizetype i = 0; i < spec.size(); ++i)
-        fFolded[size_t(i)] = FoldUnit(spec[i].unicode());
-    const std::u16string_view tail = std::u16string_view(fFolded).substr(fFolded.empty() ? 0 : 1);
-    if (fFolded == u"*" || fFolded == u"*.*")
-        fShape = TShape::Everything;
-    else if (!fFolded.empty() && fFolded[0] == u'*'
-        && tail.find_first_of(u"*?") == std::u16string_view::npos)
-        fShape = TShape::Suffix;
-    const auto isLiteral = [](char16_t c) { return c != u'*' && c != u'?'; };
-    if (!fFolded.empty() && isLiteral(fFolded.front()))
-        fFirst = fFolded.front();
-    // A last "." may be the dot a name without one is tried with: no test on the name's end.
-    if (!fFolded.empty() && isLiteral(fFolded.back()) && fFolded.back() != u'.')
-        fLast = fFolded.back();
-}
-
-bool TWildcard::Matches(QStringView name) const
-{
-    return MatchesUnits(reinterpret_cast<const char16_t*>(name.data()), name.size());
-}
-
-bool TWildcard::MatchesAscii(std::string_view name) const
-{
-    return MatchesUnits(name.data(), qsizetype(name.size()));
-}
-
-template <typename Unit> bool TWildcard::MatchesUnits(const Unit* units, qsizetype length) const
-{
-    if (fShape == TShape::Everything)
-        return true;
-    if (length > 0) {
-        if (fFirst && FoldUnit(units[0]) != fFirst)
-            return false;
-        if (fLast && FoldUnit(units[length - 1]) != fLast)
-            return false;
-    }
-    if (fShape == TShape::Suffix) {
-        return EndsWith(units, length, false)
-            || (fFolded.back() == u'.' && !HasDot(units, length) && EndsWith(units, length, true));
-    }
-    if (MatchFolded<false>(units, length, fFolded))
-        return true;
-    // A name without a dot is also tried as if it ended in one: "*." takes it.
-    return !HasDot(units, length) && MatchFolded<true>(units, length, fFolded);
-}
-
-// Whether the name (with a dot added when asked) ends with the text after the star.
-template <typename Unit>
-bool TWildcard::EndsWith(const Unit* units, qsizetype length, bool withTrailingDot) const
-{
-    const std::u16string_view literal = std::u16string_view(fFolded).substr(1);
-    const qsizetype total = length + (withTrailingDot ? 1 : 0);
-    if (total < qsizetype(literal.size()))
-        return false;
-    qsizetype n = total - 1;
-    for (qsizetype l = qsizetype(literal.size()) - 1; l >= 0; --l, --n) {
-        const char16_t unit = (withTrailingDot && n == length) ? u'.' : FoldUnit(units[n]);
-        if (unit != literal[size_t(l)])
-            return false;
-    }
-    return true;
-}
-
-bool MatchesWildcard(QStringView name, QStringView spec)
-{
-    return TWildcard(spec).Matches(name);
-}
-
 // ---- The listing --------------------------------------------------------------------------
 
 // Listing a folder makes no text and no allocation per entry: the names stay the host's bytes
@@ -956,7 +816,7 @@ std::vector<int> TFolderListing::Matching(QStringView spec) const
 std::vector<int> TFolderListing::Matching(const TWildcard& spec) const
 {
     std::vector<int> matches;
-    if (!fImpl)
+    if (!fImpl || spec.fShape == TWildcard::TShape::Nothing)
         return matches;
     const Impl& impl = *fImpl;
     const bool everything = spec.fShape == TWildcard::TShape::Everything;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DosWildcard.h"
 #include "platform/FileAnchor.h"
 #include "platform/FindData.h"
 
@@ -10,35 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// True when a name matches a file specification under the directory search's wildcard rules:
-// "*" any run, "?" one character, letter case ignored; a name without a dot also matches when
-// the name followed by a dot matches (so "*.*" takes every name and "*." the names without one).
-bool MatchesWildcard(QStringView name, QStringView spec);
-
-// A file specification prepared once (folded and sorted by shape) for matching many names, as a
-// search does in folder after folder. Matches exactly what MatchesWildcard matches.
-class TWildcard {
-public:
-    explicit TWildcard(QStringView spec);
-    bool Matches(QStringView name) const;
-
-private:
-    friend class TFolderListing;
-    enum class TShape : unsigned char { General, Everything, Suffix };
-
-    // The test on a name of ASCII bytes, without decoding it.
-    bool MatchesAscii(std::string_view name) const;
-    template <typename Unit> bool MatchesUnits(const Unit* units, qsizetype length) const;
-    template <typename Unit> bool EndsWith(const Unit* units, qsizetype length, bool dot) const;
-
-    std::u16string fFolded;
-    TShape fShape = TShape::General;
-    // The spec's first and last units when they are literal (not "*" or "?"), else 0: a name
-    // must begin and end with them, which turns most names away before the full match.
-    char16_t fFirst = 0;
-    char16_t fLast = 0;
-};
 
 // The entries of one folder, read once and sorted by name without regard to case, as an NTFS
 // volume returns them. Stands in for FindFirstFile/FindNextFile: a search step reads the folder
