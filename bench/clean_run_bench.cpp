@@ -1,0 +1,100 @@
+// A whole real clean-up run of one type over a tree of same-named files, once per clean-up
+// method, each on a fresh copy of the tree: the search, the actions and the log, as a user's
+// run does them. The tree has 20 names in each of FOLDERS folders, so every name repeats FOLDERS
+// times (2,000 folders: 40,000 files); the trash lies in a temporary folder on the same device.
+//
+//     clean_run_bench [FOLDERS]        # default 2000; run in $TMPDIR
+
+#include "app/core/CleanupRun.h"
+#include "app/core/RecycleBin.h"
+#include "platform/DriveTable.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+class OneTypeRows : public IJunkRows {
+public:
+    TJunkFileObj Type;
+    int RowCount() const override { return 1; }
+    bool RowTicked(int) const override { return true; }
+    const TJunkFileObj& RowType(int) const override { return Type; }
+    QString RowCaption(int) const override { return Type.TypName(); }
+};
+
+class QuietView : public ICleanupView {
+public:
+    std::optional<TRunSummary> Summary;
+    void ShowFileCount(qint32) override {}
+    void ShowProgress(const QString&) override {}
+    void SelectRow(int) override {}
+    void RunStarted() override {}
+    void RunFinished(const TRunSummary& summary) override
+    {
+        Summary = summary;
+        QCoreApplication::quit();
+    }
+};
+
+void MakeTree(const QString& root, int folders)
+{
+    for (int f = 0; f < folders; ++f) {
+        const QString folder = root + QStringLiteral("/F%1").arg(f);
+        QDir().mkpath(folder);
+        for (int n = 0; n < 20; ++n) {
+            QFile file(folder + QStringLiteral("/junk%1.tmp").arg(n));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("junk");
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int folders = argc > 1 ? std::atoi(argv[1]) : 2000;
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/tidax-clean-bench-XXXXXX"));
+    const QString data = scratch.path() + QStringLiteral("/data");
+    QDir().mkpath(data);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+
+    struct TMethod {
+        const char* Name;
+        qint32 Method;
+    };
+    for (const TMethod method : {TMethod {"delete", 2}, TMethod {"trash", 0},
+             TMethod {"holding folder", 1}}) {
+        const QString tree = scratch.path() + QStringLiteral("/tree-%1").arg(method.Method);
+        MakeTree(tree, folders);
+        TDriveTable::SetCurrent(TDriveTable({{QChar(u'T'), QDir(tree).canonicalPath()}}));
+        OneTypeRows rows;
+        rows.Type.SetTypName(QStringLiteral("Junk"));
+        rows.Type.SetBacktype(method.Method);
+        rows.Type.SetDirs({{QStringLiteral("T:\\"), 0}});
+        rows.Type.SetDeletes({QStringLiteral("*.tmp")});
+        QuietView view;
+        AllBinInfo abi;
+        TCleanupRun run(rows, view, abi, data);
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        if (!run.Start(false, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        app.exec();
+        std::printf("%-15s %6d files  %7.3f s  (%d removed, %d errors)\n", method.Name,
+            folders * 20, double(clock.nsecsElapsed()) / 1e9, view.Summary->CleanSum,
+            view.Summary->CleanErr);
+    }
+    return 0;
+}
