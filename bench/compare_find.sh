@@ -7,7 +7,7 @@
 # Environment:
 #   RUNS               rounds to time (default 7); the medians are compared
 #   TIDAX_BENCH_CACHE  where the generated tree is kept (default $XDG_CACHE_HOME/tidax-bench)
-#   GENTREE            the tree generator (default shared/bench/gentree.py beside the repository)
+#   GENTREE            the tree generator (default bench/make_tree.py)
 #
 # The medium tree (200,000 files, 20,000 folders) is generated once into the cache folder. The
 # driver maps drive T: to it and counts from T:\ with all subfolders, as the Count command does.
@@ -22,7 +22,7 @@ driver=$build/count_type_bench
 runs=${RUNS:-7}
 cache=${TIDAX_BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tidax-bench}
 tree=$cache/benchtree-medium
-gentree=${GENTREE:-$(dirname "$repo")/shared/bench/gentree.py}
+gentree=${GENTREE:-$here/make_tree.py}
 
 if [[ ! -x $driver ]]; then
     echo "no $driver: build it with: cmake --build $build --target count_type_bench" >&2

@@ -1,6 +1,6 @@
 // The directory search over a whole tree, the way the search worker uses it: each folder read
 // once, four file specifications served from that listing, sizes asked for the matches only,
-// then the subfolders. Set TIDAX_BENCH_TREE to a tree made by gentree.py; otherwise a small
+// then the subfolders. Set TIDAX_BENCH_TREE to a tree made by bench/make_tree.py; otherwise a small
 // tree is generated into a temporary folder.
 
 #include "platform/DirectorySearch.h"
@@ -65,11 +65,11 @@ QString TreeFolder()
         const QString out = generated->path() + QStringLiteral("/benchtree-small");
         const QByteArray script = qgetenv("TIDAX_GENTREE");
         const int result = QProcess::execute(QStringLiteral("python3"),
-            {script.isEmpty() ? QStringLiteral("/work/shared/bench/gentree.py")
+            {script.isEmpty() ? QStringLiteral(TIDAX_BENCH_DIR "/make_tree.py")
                               : QString::fromLocal8Bit(script),
                 QStringLiteral("--preset"), QStringLiteral("small"), QStringLiteral("--out"), out});
         if (result != 0)
-            std::fprintf(stderr, "could not generate a tree (gentree.py exit %d)\n", result);
+            std::fprintf(stderr, "could not generate a tree (make_tree.py exit %d)\n", result);
         return out;
     }();
     return folder;
