@@ -1,5 +1,6 @@
 #include "dialogs/AboutBox.h"
 
+#include "app/gui/Contrast.h"
 #include "common/ApplicationTitle.h"
 #include "common/allfuncs.h"
 
@@ -159,7 +160,9 @@ void TAboutForm::FormCreate(const TProgramVersion& vVersion)
     img1->setPixmap(LogoPixmap(devicePixelRatioF()));
     if (vVersion.PreRelease) {
         QPalette versionPalette = lblVersion->palette();
-        versionPalette.setColor(QPalette::WindowText, Qt::red);
+        // Pure red is too faint on white and on dark palettes alike; a shade of it is not.
+        versionPalette.setColor(QPalette::WindowText,
+            ReadableOn(QColor(Qt::red), versionPalette.color(QPalette::Window)));
         lblVersion->setPalette(versionPalette);
     }
     lblVersion->setText(AboutVersionLine(TApplicationTitle::Text(), vVersion));

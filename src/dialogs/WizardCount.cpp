@@ -5,6 +5,7 @@
 #include "common/allfuncs.h"
 #include "common/specialfolders.h"
 #include "engine/JunkDelThread.h"
+#include "engine/MainTitleHook.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,9 +95,8 @@ namespace {
 // writes into the data folder instead.
 bool ProgramFolderIsUsersOwn(const QString& folder)
 {
-    static const QStringList systemFolders{QStringLiteral("/usr/"), QStringLiteral("/bin/"),
-                                           QStringLiteral("/sbin/"), QStringLiteral("/opt/"),
-                                           QStringLiteral("/snap/")};
+    static const QStringList systemFolders {QStringLiteral("/usr/"), QStringLiteral("/bin/"),
+        QStringLiteral("/sbin/"), QStringLiteral("/opt/"), QStringLiteral("/snap/")};
     const QString withSlash = QDir(folder).absolutePath() + u'/';
     for (const QString& system : systemFolders)
         if (withSlash.startsWith(system))
@@ -109,8 +109,8 @@ bool ProgramFolderIsUsersOwn(const QString& folder)
 QString CountListFileName()
 {
     const QString exe = QCoreApplication::applicationFilePath();
-    return CountListFileName(exe, ProgramFolderIsUsersOwn(QFileInfo(exe).absolutePath()),
-                             DataFolder());
+    return CountListFileName(
+        exe, ProgramFolderIsUsersOwn(QFileInfo(exe).absolutePath()), DataFolder());
 }
 
 // Everything the worker's handlers touch. The worker holds it through its handlers, so it lives
@@ -176,6 +176,9 @@ bool TWizardCount::Start(const TJunkFileObj& type, const QString& listFile, TRep
         session->File.close();
         session->StopEvent->Reset();
         session->Active = false;
+        // The worker showed each path it found in the main window's title; also when the
+        // wizard that started it is gone.
+        RestoreMainTitle();
         if (auto onDone = std::move(session->OnDone))
             onDone(stopped);
         session->OnReport = nullptr;

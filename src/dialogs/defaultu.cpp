@@ -4,9 +4,11 @@
 #include "model/DefaultTypes.h"
 #include "platform/TidaxError.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -85,9 +87,32 @@ TDefaultForm::TDefaultForm(bool vRecycleProblem, QWidget* parent)
     layout->addWidget(Splitter1, 1);
     layout->addWidget(Panel1);
 
-    resize(434, qMax(272, 240 + Panel1->sizeHint().height()));
-
     FormCreate(vRecycleProblem);
+    SizeToDescriptions();
+}
+
+void TDefaultForm::SizeToDescriptions()
+{
+    // The design size is the least; the description pane grows so that no description wraps
+    // a heading, and as tall as the first one, as far as the screen allows.
+    int width = 212;
+    int height = 240;
+    for (size_t row = 0; row < fTypes.size(); ++row) {
+        const QSize wanted = DescriptionViewSize(*reProps, fTypes[row].REDisplay());
+        width = qMax(width, wanted.width());
+        if (row == 0)
+            height = qMax(height, wanted.height());
+    }
+    const int listWidth = 217;
+    const int handle = Splitter1->handleWidth();
+    const int bar = Panel1->sizeHint().height();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        width = qMin(width, room.width() - 40 - listWidth - handle);
+        height = qMin(height, room.height() * 3 / 4 - bar);
+    }
+    Splitter1->setSizes({listWidth, width});
+    resize(qMax(434, listWidth + handle + width), qMax(272, height + bar));
 }
 
 TDefaultForm::~TDefaultForm() = default;

@@ -43,6 +43,7 @@ public:
 
 private:
     void FormCreate(bool vRecycleProblem);
+    void SizeToDescriptions();
     // The selected row, or -1.
     int SelectedRow() const;
 

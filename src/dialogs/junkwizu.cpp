@@ -114,11 +114,14 @@ QStringList Entries(const QListWidget* list)
     return entries;
 }
 
-// Labels of the Counts page show "&" as it is and their line ends as line breaks.
+// Labels of the Counts page show "&" as it is and their line ends as line breaks. Line ends at
+// the end of a text only space the lines apart, which the page's layout does evenly instead.
 QString LabelText(const QString& text)
 {
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    while (shown.endsWith(u'\n'))
+        shown.chop(1);
     return shown;
 }
 
@@ -592,17 +595,29 @@ QWidget* TTypeWiz::MakeCountsPage()
     connect(btnView, &QPushButton::clicked, this, &TTypeWiz::btnViewClick);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
     buttons->addWidget(btnStop);
     buttons->addWidget(btnView);
     buttons->addStretch();
 
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(16, 16, 16, 8);
-    layout->setSpacing(2);
+    // Three groups, evenly spaced whatever the labels hold: what is counted, the numbers, and
+    // what would be processed. An empty label keeps its line, so nothing jumps when the numbers
+    // arrive.
+    const int line = lblTypDirs->fontMetrics().height();
     for (QLabel* label :
         {lblTypCount, lblTypDirs, lblTypDels, lblTypRes, lblTypProts, lblTypActual, lblTypSize})
+        label->setMinimumHeight(label->fontMetrics().height());
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(16, 16, 16, 8);
+    layout->setSpacing(3);
+    layout->addWidget(lblTypCount);
+    layout->addSpacing(line / 2);
+    for (QLabel* label : {lblTypDirs, lblTypDels, lblTypRes, lblTypProts})
         layout->addWidget(label);
-    layout->addSpacing(10);
+    layout->addSpacing(line);
+    layout->addWidget(lblTypActual);
+    layout->addWidget(lblTypSize);
+    layout->addSpacing(line);
     layout->addLayout(buttons);
     layout->addStretch();
     return page;
@@ -1200,6 +1215,23 @@ void TTypeWiz::TrackPanel(QWidget* panel)
 {
     panel->setMouseTracking(true);
     panel->installEventFilter(this);
+    // A disabled control still sends its own hint when the pointer enters it, and the moves over
+    // it never reach the panel: its hint is caught and marked here.
+    for (QObject* object : panel->children())
+        if (auto* child = qobject_cast<QWidget*>(object); child && !qobject_cast<QLabel*>(child))
+            child->installEventFilter(this);
+}
+
+bool TTypeWiz::IsTrackedPanel(const QWidget* widget) const
+{
+    return widget
+        && (widget == pnlMain || widget == pnlDirButtons || widget == pnlDelButtons
+            || widget == pnlProtButtons || widget == pnlRestrict);
+}
+
+QString TTypeWiz::DisabledHint(const QWidget* control)
+{
+    return control->statusTip() + QStringLiteral(" (disabled)");
 }
 
 void TTypeWiz::pnlMainMouseMove(QWidget* panel, const QPoint& pos)
@@ -1218,7 +1250,7 @@ void TTypeWiz::pnlMainMouseMove(QWidget* panel, const QPoint& pos)
     }
     // An enabled control shows its own hint; only a disabled one needs its panel.
     if (!found->isEnabled())
-        ShowHint(panel, found->statusTip() + QStringLiteral(" (disabled)"));
+        ShowHint(panel, DisabledHint(found));
 }
 
 void TTypeWiz::ShowHint(QWidget* from, const QString& hint)
@@ -1241,6 +1273,19 @@ bool TTypeWiz::event(QEvent* event)
 bool TTypeWiz::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && IsTrackedPanel(widget->parentWidget())) {
+        QWidget* panel = widget->parentWidget();
+        if (event->type() == QEvent::StatusTip && !widget->isEnabled()
+            && !static_cast<QStatusTipEvent*>(event)->tip().isEmpty()) {
+            ShowHint(panel, DisabledHint(widget));
+            return true;
+        }
+        // A control under the pointer that is enabled or disabled by the keyboard (a name
+        // typed, a list emptied) tells the status bar at once.
+        if (event->type() == QEvent::EnabledChange && widget->underMouse()
+            && !widget->statusTip().isEmpty())
+            ShowHint(panel, widget->isEnabled() ? widget->statusTip() : DisabledHint(widget));
+    }
     if (widget == ebSizeDat1 || widget == ebSizeDat2) {
         if (event->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent*>(event)->text();

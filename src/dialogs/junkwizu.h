@@ -203,6 +203,8 @@ private:
     void ShowCountLabels(const TCountLabels& labels);
     TRestrictionState RestrictionState() const;
     void TrackPanel(QWidget* panel);
+    bool IsTrackedPanel(const QWidget* widget) const;
+    static QString DisabledHint(const QWidget* control);
     void SetDefaultButton(QPushButton* button);
     // Shows a hint in the status bar through the application's hint path, starting at from.
     void ShowHint(QWidget* from, const QString& hint);

@@ -4,9 +4,11 @@
 #include "app/gui/FormPlacement.h"
 #include "model/norvikObjs.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -44,6 +46,7 @@ TPropForm::TPropForm(QWidget* parent)
 
     setMinimumSize(305, 219);
     resize(305, 219);
+    fSizeSaved = HasSavedSize(this);
     RestorePlacement(this, true);
 }
 
@@ -59,6 +62,18 @@ TPropForm::~TPropForm()
 void TPropForm::SetFromObj(const TJunkFileObj& TJ)
 {
     REDisplay(*reProps, TJ);
+    if (!fSizeSaved) {
+        // Until the user chooses a size, the view opens as large as its text needs (the design
+        // size at least, the screen at most), centred as before.
+        QSize wanted = DescriptionViewSize(*reProps, TJ.REDisplay());
+        wanted.rheight() += Panel1->sizeHint().height();
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect room = screen->availableGeometry();
+            wanted = wanted.boundedTo(QSize(room.width() - 40, room.height() * 3 / 4));
+        }
+        resize(wanted.expandedTo(minimumSize()));
+        RestorePlacement(this, true);
+    }
     // The user may mark up or type notes over the text; nothing of it is kept.
     reProps->setReadOnly(false);
 }

@@ -26,4 +26,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The user has sized the view before; the saved size wins over the text's.
+    bool fSizeSaved = false;
 };

@@ -38,3 +38,8 @@ void SetMainTitle(const QString& title)
     if (const THook& hook = CurrentHook())
         hook(title);
 }
+
+void RestoreMainTitle()
+{
+    SetMainTitle(QString());
+}

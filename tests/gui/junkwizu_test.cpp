@@ -28,8 +28,10 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -495,39 +497,56 @@ TEST_F(TypeWizTest, SummaryAndFinishTakeTheLatestPages)
     EXPECT_EQ(wiz->GetFromObj()->TypName(), QStringLiteral("Second"));
 }
 
+// The pointer moves as a user moves it: over a disabled control the status bar says why
+// nothing happens; over an enabled one it gives the control's own hint.
 TEST_F(TypeWizTest, HintsShowInTheStatusBarAlsoForDisabledControls)
 {
     auto wiz = Open();
     wiz->resize(600, 450);
     wiz->show();
-    ASSERT_FALSE(wiz->btnNext->isEnabled());
-    EXPECT_TRUE(wiz->btnNext->toolTip().isEmpty());
-
-    auto move = [&](QWidget* panel, QPoint pos) {
-        QMouseEvent event(QEvent::MouseMove, pos, panel->mapToGlobal(pos), Qt::NoButton,
-            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(panel, &event);
+    ASSERT_TRUE(WaitFor([&] { return wiz->windowHandle() && wiz->windowHandle()->isExposed(); }));
+    EXPECT_TRUE(wiz->btnNext->toolTip().isEmpty()) << "hints are no pop-ups";
+    const auto pointAt = [&](QWidget* widget, QPoint at) {
+        QTest::mouseMove(wiz->windowHandle(), widget->mapTo(wiz.get(), at));
+        return wiz->StatusBar1->currentMessage();
     };
-    move(wiz->pnlMain, wiz->btnNext->geometry().center());
+    const auto hintOver
+        = [&](QWidget* control) { return pointAt(control, control->rect().center()); };
+    // The pointer comes in from outside the window, over the bare page.
+    pointAt(wiz->Notebook1, QPoint(1, 1));
+
+    struct TCase {
+        int Page;
+        QWidget* Control;
+        const char* Hint;
+    };
+    const TCase cases[] = {
+        {wpName, wiz->btnNext, "Proceed to the next step (disabled)"},
+        {wpName, wiz->btnFinish, "Quit the wizard and accept this file type (disabled)"},
+        {wpName, wiz->btnCancel, "Quit without adding or editing this junk file type"},
+        {wpDeletes, wiz->btnDelRem, "Remove the selected file specification (disabled)"},
+        {wpDeletes, wiz->btnDelAdd, "Add a file specification to be processed"},
+        {wpDeletes, wiz->cbSizeUnits, "Select units for file size (disabled)"},
+        {wpDeletes, wiz->ckRstSize,
+            "If checked, only process files matching the size restrictions below"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Hint);
+        wiz->Notebook1->setCurrentIndex(c.Page);
+        EXPECT_EQ(hintOver(c.Control), QString::fromLatin1(c.Hint));
+        // Off the control, onto the bare panel: the hint goes.
+        pointAt(wiz->pnlMain, QPoint(wiz->btnHelp->geometry().right() + 5, 2));
+        EXPECT_EQ(wiz->StatusBar1->currentMessage(), QString());
+    }
+
+    // A name typed while the pointer rests on Next enables it, and the hint says so at once.
+    wiz->Notebook1->setCurrentIndex(wpName);
+    EXPECT_EQ(hintOver(wiz->btnNext), QStringLiteral("Proceed to the next step (disabled)"));
+    wiz->ebName->setText(QStringLiteral("Typed"));
+    EXPECT_EQ(wiz->StatusBar1->currentMessage(), QStringLiteral("Proceed to the next step"));
+    wiz->ebName->clear();
     EXPECT_EQ(
         wiz->StatusBar1->currentMessage(), QStringLiteral("Proceed to the next step (disabled)"));
-    move(wiz->pnlMain, QPoint(wiz->btnHelp->geometry().right() + 5, 2));
-    EXPECT_EQ(wiz->StatusBar1->currentMessage(), QString());
-
-    // An enabled control's own hint reaches the status bar.
-    QStatusTipEvent tip(wiz->btnCancel->statusTip());
-    QApplication::sendEvent(wiz->btnCancel, &tip);
-    EXPECT_EQ(wiz->StatusBar1->currentMessage(),
-        QStringLiteral("Quit without adding or editing this junk file type"));
-    move(wiz->pnlMain, wiz->btnCancel->geometry().center());
-    EXPECT_EQ(wiz->StatusBar1->currentMessage(),
-        QStringLiteral("Quit without adding or editing this junk file type"));
-
-    // The restrictions area explains its disabled controls too.
-    wiz->Notebook1->setCurrentIndex(wpDeletes);
-    move(wiz->pnlRestrict, wiz->cbSizeUnits->geometry().center());
-    EXPECT_EQ(
-        wiz->StatusBar1->currentMessage(), QStringLiteral("Select units for file size (disabled)"));
 }
 
 TEST_F(TypeWizTest, HelpFollowsThePageWhenTheProgramHasHelp)
@@ -611,7 +630,22 @@ protected:
         return fHeld;
     }
 
+    // Records what the worker shows in the main window's title.
+    void RecordTitles()
+    {
+        SetMainTitleHook([this](const QString& title) {
+            std::lock_guard lock(fMutex);
+            fTitles << title;
+        });
+    }
+    QStringList Titles()
+    {
+        std::lock_guard lock(fMutex);
+        return fTitles;
+    }
+
     MappedDrives fDrives {'C'};
+    QStringList fTitles;
     std::mutex fMutex;
     std::condition_variable fCondition;
     bool fHeld = false;
@@ -621,14 +655,21 @@ protected:
 TEST_F(TypeWizCountTest, CountsWritesTheListAndCountsAgainAfterBack)
 {
     auto wiz = Open(DataType({QStringLiteral("*.tmp")}));
+    RecordTitles();
     ToCounts(*wiz);
     EXPECT_TRUE(wiz->Counting() || wiz->btnFinish->isEnabled());
     ASSERT_TRUE(WaitFor([&] { return !wiz->Counting(); }));
+    // Each file found showed in the main window's title; the end gives the title back.
+    const QStringList titles = Titles();
+    ASSERT_EQ(titles.size(), 4);
+    EXPECT_TRUE(titles.first().startsWith(QStringLiteral("C:\\data\\")))
+        << titles.first().toStdString();
+    EXPECT_EQ(titles.last(), QString());
 
     EXPECT_EQ(wiz->lblTypCount->text(), QStringLiteral("Counting files for \"Data & more\""));
-    EXPECT_EQ(wiz->lblTypDirs->text(), QStringLiteral("1 folder was searched\n"));
+    EXPECT_EQ(wiz->lblTypDirs->text(), QStringLiteral("1 folder was searched"));
     EXPECT_EQ(
-        wiz->lblTypDels->text(), QStringLiteral("3 files matched the junk file specifications\n"));
+        wiz->lblTypDels->text(), QStringLiteral("3 files matched the junk file specifications"));
     EXPECT_EQ(wiz->lblTypActual->text(), QStringLiteral("3 files would be processed"));
     EXPECT_EQ(wiz->lblTypSize->text(),
         QStringLiteral("These files occupy %1  of disk space.").arg(FormatSize(15)));

@@ -31,6 +31,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
@@ -423,38 +424,79 @@ TEST_F(MainWindowCommandsTest, HelpButtonBesideAboutOpensTheContents)
     SetHelpTopicHandler({});
 }
 
-// While the wizard is the active window, the application's hints go to its status bar, through
-// the main window's hint handler; the main window's panel stays as it was.
+// The wizard's hints go to its own status bar, through the main window's hint handler, also
+// while the window manager still has the main window active (the wizard just opened with the
+// mouse, or a child dialog just closed); the main window's panel stays as it was.
 TEST_F(MainWindowCommandsTest, WizardHintsGoToTheWizardsStatusBar)
 {
     Open(TwoTypes);
-    window->pnlHint->setText(QStringLiteral("before"));
-    QStringList shown;
-    Dialog = [&](QDialog& dialog) {
-        auto& wizard = static_cast<TTypeWiz&>(dialog);
-        wizard.show();
-        wizard.activateWindow();
-        if (!WaitFor([&] { return QApplication::activeWindow() == &wizard; }))
+    for (const bool wizardActive : {true, false}) {
+        SCOPED_TRACE(wizardActive ? "wizard active" : "main window still active");
+        window->pnlHint->setText(QStringLiteral("before"));
+        QStringList shown;
+        Dialog = [&](QDialog& dialog) {
+            auto& wizard = static_cast<TTypeWiz&>(dialog);
+            wizard.setWindowModality(Qt::ApplicationModal);
+            wizard.show();
+            QWidget* active = wizardActive ? static_cast<QWidget*>(&wizard) : window.get();
+            active->activateWindow();
+            if (!WaitFor([&] { return QApplication::activeWindow() == active; }))
+                return int(QDialog::Rejected);
+            QStatusTipEvent tip(wizard.btnCancel->statusTip());
+            QApplication::sendEvent(wizard.btnCancel, &tip);
+            shown << wizard.StatusBar1->currentMessage();
+            // The pointer comes in from outside the window, then rests on the disabled Next.
+            QTest::mouseMove(wizard.windowHandle(), QPoint(1, 1));
+            QTest::mouseMove(wizard.windowHandle(),
+                wizard.btnNext->mapTo(&wizard, wizard.btnNext->rect().center()));
+            shown << wizard.StatusBar1->currentMessage();
+            window->AppHint(QStringLiteral("From the handler"));
+            shown << wizard.StatusBar1->currentMessage();
+            wizard.hide();
             return int(QDialog::Rejected);
-        QStatusTipEvent tip(wizard.btnCancel->statusTip());
-        QApplication::sendEvent(wizard.btnCancel, &tip);
-        shown << wizard.StatusBar1->currentMessage();
-        // A disabled control's hint, given by its panel.
-        QMouseEvent move(QEvent::MouseMove, wizard.btnNext->geometry().center(),
-            wizard.pnlMain->mapToGlobal(wizard.btnNext->geometry().center()), Qt::NoButton,
-            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(wizard.pnlMain, &move);
-        shown << wizard.StatusBar1->currentMessage();
-        window->AppHint(QStringLiteral("From the handler"));
-        shown << wizard.StatusBar1->currentMessage();
-        wizard.hide();
-        return int(QDialog::Rejected);
+        };
+        window->aAdd->trigger();
+        EXPECT_EQ(shown,
+            QStringList({"Quit without adding or editing this junk file type",
+                "Proceed to the next step (disabled)", "From the handler"}));
+        EXPECT_EQ(window->pnlHint->text(), QStringLiteral("before"));
+    }
+}
+
+// Every ribbon command answers Alt and the letter its caption marks, wherever the focus is.
+TEST_F(MainWindowCommandsTest, EveryRibbonCommandAnswersItsAccessKey)
+{
+    InstallHelp();
+    Open(TwoTypes);
+    struct TCase {
+        Qt::Key Key;
+        QAction* Command;
     };
-    window->aAdd->trigger();
-    EXPECT_EQ(shown,
-        QStringList({"Quit without adding or editing this junk file type",
-            "Proceed to the next step (disabled)", "From the handler"}));
-    EXPECT_EQ(window->pnlHint->text(), QStringLiteral("before"));
+    // Count and Clean up last: they start work that has to end before the next key.
+    const TCase cases[] = {{Qt::Key_N, window->aAdd}, {Qt::Key_D, window->aDefaults},
+        {Qt::Key_E, window->aEdit}, {Qt::Key_K, window->aClearAll}, {Qt::Key_A, window->aCheckAll},
+        {Qt::Key_P, window->aProps}, {Qt::Key_H, window->aHelp}, {Qt::Key_B, window->aAboutRibbon},
+        {Qt::Key_O, window->aCount}, {Qt::Key_C, window->aCleanup}};
+    for (const TCase& c : cases) {
+        const std::string name = c.Command->objectName().toStdString();
+        const QToolButton* button = window->rbn1->ButtonFor(c.Command);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->text(), c.Command->text()) << name << ": the caption shows its key";
+        // The help window, once closed, leaves no window active where no window manager runs.
+        window->activateWindow();
+        ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == window.get(); }));
+        int fired = 0;
+        const QMetaObject::Connection counting
+            = QObject::connect(c.Command, &QAction::triggered, [&fired] { ++fired; });
+        QTest::keyClick(window->lvJunk, c.Key, Qt::AltModifier);
+        EXPECT_TRUE(WaitFor([&fired] { return fired == 1; }, 5000)) << name;
+        QObject::disconnect(counting);
+        ASSERT_TRUE(WaitFor([this] { return window->VeryBusy() == 0; })) << name;
+        delete HelpWindowInstance();
+    }
+    EXPECT_EQ(
+        Opened, QStringList({"TTypeWiz", "TDefaultForm", "TTypeWiz", "TPropForm", "TAboutForm"}));
+    SetHelpTopicHandler({});
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "app/core/CountSummary.h"
 #include "app/core/RecycleBin.h"
+#include "app/gui/Contrast.h"
 #include "app/gui/MessageDialog.h"
 #include "app/gui/QuitSignals.h"
 #include "app/gui/Ribbon.h"
 #include "app/gui/mainu.h"
+#include "common/ApplicationTitle.h"
 #include "common/allfuncs.h"
 #include "common/specialfolders.h"
 #include "engine/MainTitleHook.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
@@ -24,11 +27,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -395,6 +400,89 @@ TEST_F(MainWindowTest, PopupEntriesFollowTheirCommands)
     EXPECT_EQ(Names(), QStringList({"Alpha+", "Gamma+", "Beta-"}));
 }
 
+// A click on a box toggles it and selects its row, so the commands act on the row clicked.
+TEST_F(MainWindowTest, ClickOnABoxSelectsItsRow)
+{
+    Open(ThreeTypes);
+    ASSERT_EQ(Rows().SelectedRow(), 0);
+    const auto click = [this](QPoint inViewport) {
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+            window->lvJunk->viewport()->mapTo(window.get(), inViewport));
+    };
+    const QRect box = window->lvJunk->CheckBoxRect(2);
+    ASSERT_TRUE(box.isValid());
+    click(box.center());
+    EXPECT_EQ(Names(), QStringList({"Alpha+", "Beta-", "Gamma-"}));
+    EXPECT_FALSE(Rows().RowType(2).IsChecked());
+    EXPECT_EQ(Rows().SelectedRow(), 2);
+    EXPECT_EQ(window->focusWidget(), window->lvJunk);
+    window->aRem->trigger();
+    EXPECT_EQ(Names(), QStringList({"Alpha+", "Beta-"}));
+}
+
+// Without a mouse the popup opens from the keyboard, beside the selected row.
+TEST_F(MainWindowTest, KeyboardOpensThePopupAtTheSelectedRow)
+{
+    Open(ThreeTypes);
+    Rows().SelectRow(1);
+    window->lvJunk->setFocus();
+    const QRect row = window->lvJunk->visualItemRect(window->lvJunk->item(1));
+    const QPoint rowCentre = window->lvJunk->viewport()->mapToGlobal(row.center());
+    const std::pair<const char*, std::function<void()>> keys[] = {
+        {"Shift+F10", [this] { QTest::keyClick(window->lvJunk, Qt::Key_F10, Qt::ShiftModifier); }},
+        // The window system turns the Menu key into this event.
+        {"Menu key",
+            [this, row] {
+                QContextMenuEvent menu(QContextMenuEvent::Keyboard, row.center());
+                QApplication::sendEvent(window->lvJunk, &menu);
+            }},
+    };
+    for (const auto& [name, press] : keys) {
+        SCOPED_TRACE(name);
+        press();
+        ASSERT_TRUE(WaitFor([this] { return window->pmMain->isVisible(); }, 5000));
+        EXPECT_LE(std::abs(window->pmMain->y() - rowCentre.y()), row.height());
+        EXPECT_TRUE(window->pmMain->actions().at(1)->isEnabled()) << "Edit item, for the row";
+        window->pmMain->hide();
+    }
+}
+
+// Group captions are quieter than the commands, yet every palette keeps them legible.
+TEST_F(MainWindowTest, RibbonTextsStayLegibleOnLightAndDarkPalettes)
+{
+    Open(ThreeTypes);
+    struct TCase {
+        const char* Name;
+        QColor Window, Text, Placeholder;
+    };
+    const TCase palettes[] = {
+        {"light", QColor(0xef, 0xef, 0xef), Qt::black, QColor(0xa0, 0xa0, 0xa0)},
+        // A dark desktop theme whose placeholder colour all but disappears.
+        {"dark", QColor(0x2a, 0x2e, 0x32), QColor(0xfc, 0xfc, 0xfc), QColor(0x3b, 0x40, 0x45)},
+        {"high contrast", Qt::black, Qt::white, QColor(0x10, 0x10, 0x10)},
+        {"mid grey", QColor(0x80, 0x80, 0x80), Qt::black, QColor(0x78, 0x78, 0x78)},
+    };
+    for (const TCase& c : palettes) {
+        SCOPED_TRACE(c.Name);
+        QPalette colours = window->palette();
+        colours.setColor(QPalette::Window, c.Window);
+        colours.setColor(QPalette::WindowText, c.Text);
+        colours.setColor(QPalette::PlaceholderText, c.Placeholder);
+        window->setPalette(colours);
+        const QList<QLabel*> captions
+            = window->rbn1->findChildren<QLabel*>(QStringLiteral("lblGroupCaption"));
+        ASSERT_EQ(captions.size(), 3);
+        for (const QLabel* label :
+            captions + window->rbn1->findChildren<QLabel*>(QStringLiteral("lblRibbonCaption"))) {
+            const QPalette shown = label->palette();
+            EXPECT_GE(
+                ContrastRatio(shown.color(label->foregroundRole()), shown.color(QPalette::Window)),
+                4.5)
+                << label->text().toStdString();
+        }
+    }
+}
+
 TEST_F(MainWindowTest, HintsGoToTheSecondPanel)
 {
     Open(ThreeTypes);
@@ -444,12 +532,23 @@ TEST_F(MainWindowTest, GateAtActivationUnticksRecycleBinTypes)
     window->mnuMethodAllClick();
     EXPECT_FALSE(window->mnuRecycleAll->isEnabled());
 
-    // Check All cannot enable them either: flags follow the boxes.
+    // Check All cannot enable them either: flags follow the boxes. It says so once for the
+    // command, not once per refused row.
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        Messages.clear();
+        window->aCheckAll->trigger();
+        EXPECT_EQ(Names(), QStringList({"Bin one-", "Held+", "Bin two-", "Bin off-"}));
+        EXPECT_FALSE(Rows().RowType(0).IsChecked());
+        ASSERT_EQ(Messages.size(), 1);
+        EXPECT_EQ(Messages[0].Text,
+            OneSettingMessage.arg("This junk file type sends files to the Recycle Bin. You "
+                                  "cannot enable it at this time."));
+    }
+    // Uncheck All refuses nothing and says nothing.
     Messages.clear();
-    window->aCheckAll->trigger();
-    EXPECT_EQ(Names(), QStringList({"Bin one-", "Held+", "Bin two-", "Bin off-"}));
-    EXPECT_FALSE(Rows().RowType(0).IsChecked());
-    EXPECT_EQ(Messages.size(), 3);
+    window->aClearAll->trigger();
+    EXPECT_EQ(Names(), QStringList({"Bin one-", "Held-", "Bin two-", "Bin off-"}));
+    EXPECT_TRUE(Messages.isEmpty());
 }
 
 TEST_F(MainWindowTest, GateBeforeRunAsksOrRefuses)
@@ -590,6 +689,9 @@ TEST_F(MainWindowTest, TestRunWritesTheTestLogAndTouchesNothing)
     EXPECT_EQ(urls.Opened[0], QUrl::fromLocalFile(logPath));
 
     EXPECT_EQ(window->aCleanup->text(), QStringLiteral("&Clean up"));
+    // The title showed each file the run took; once the run has ended it is the program's again.
+    EXPECT_TRUE(WaitFor([this] { return window->windowTitle() == TApplicationTitle::Text(); }))
+        << window->windowTitle().toStdString();
     EXPECT_TRUE(window->pnlHint->text().isEmpty());
     EXPECT_TRUE(window->pnlCount->text().isEmpty());
     EXPECT_TRUE(window->chkTestMode->isEnabled());
@@ -630,9 +732,8 @@ TEST_F(MainWindowTest, RealRunRecyclesMovesAndDeletes)
                        "of at least %1\r\n\r\nDo you want to view the log file?")
             .arg(FormatSize(60)));
     EXPECT_TRUE(urls.Opened.isEmpty()) << "No opens nothing";
-    // The worker wrote the paths into the title; the last one stays.
-    EXPECT_TRUE(WaitFor(
-        [this] { return window->windowTitle() == QStringLiteral("C:\\gone\\d.tmp"); }, 5000));
+    // The worker wrote the paths into the title; the end of the run gives it back.
+    EXPECT_TRUE(WaitFor([this] { return window->windowTitle() == TApplicationTitle::Text(); }));
 }
 
 TEST_F(MainWindowTest, StopEndsTheRunAsStopped)

@@ -1,3 +1,4 @@
+#include "app/gui/Contrast.h"
 #include "common/ApplicationTitle.h"
 #include "common/IniFile.h"
 #include "common/VersionRecord.h"
@@ -9,6 +10,7 @@
 #include "model/Description.h"
 #include "platform/TidaxError.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -17,7 +19,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -49,6 +54,25 @@ TJunkFileObj OwnType()
         QStringLiteral("*.bak\r\n*.~*"), QStringLiteral("keep.bak"), 0);
 }
 
+// Lines of the shown description that wrapped although they are no indented value (headings
+// and sentences), as the view lays them out at its current width.
+QStringList WrappedHeadings(QTextEdit& view)
+{
+    view.document()->documentLayout()->documentSize();
+    QStringList wrapped;
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+        if (!block.text().startsWith(u'\t') && block.layout()->lineCount() > 1)
+            wrapped << block.text();
+    return wrapped;
+}
+
+// Shows the window offscreen and lets its layout settle.
+void ShowSettled(QWidget& window)
+{
+    window.show();
+    QApplication::processEvents();
+}
+
 void PressEscape(QWidget& widget)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -77,6 +101,22 @@ TEST(DefaultForm, OpensOnTheFirstDefaultWithItsDescription)
     EXPECT_TRUE(form.reProps->isReadOnly());
     EXPECT_TRUE(form.btnOK->isEnabled());
     EXPECT_TRUE(form.GetTheObj().SameAs(defaults[0]));
+}
+
+// The design size is the least: the description pane grows until no default type's heading
+// wraps and the first description shows whole.
+TEST(DefaultForm, DescriptionPaneFitsItsText)
+{
+    TDefaultForm form(false);
+    ShowSettled(form);
+    EXPECT_GE(form.width(), 434);
+    EXPECT_GE(form.height(), 272);
+    EXPECT_EQ(form.reProps->verticalScrollBar()->maximum(), 0) << "the last line is not cut";
+    for (int row = 0; row < form.lvDefs->topLevelItemCount(); ++row) {
+        form.lvDefs->setCurrentItem(form.lvDefs->topLevelItem(row));
+        EXPECT_EQ(WrappedHeadings(*form.reProps), QStringList())
+            << form.lvDefs->topLevelItem(row)->text(0).toStdString();
+    }
 }
 
 TEST(DefaultForm, RecycleBinVerdictDecidesTheDefaultsMethod)
@@ -190,6 +230,29 @@ TEST_F(PropFormTest, ShowsTheDescriptionAndKeepsNothingTyped)
     EXPECT_EQ(again.reProps->toPlainText(), Described(type));
 }
 
+// The first time, the view opens as large as its text needs, centred; once the user has sized
+// it, that size wins.
+TEST_F(PropFormTest, OpensSizedToItsTextUntilTheUserSizesIt)
+{
+    TJunkFileObj type = OwnType();
+    type.SetTypName(QStringLiteral("Thirty-two characters long name"));
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        TPropForm form;
+        form.SetFromObj(type);
+        ShowSettled(form);
+        EXPECT_GT(form.width(), 305);
+        EXPECT_GE(form.height(), 219);
+        EXPECT_EQ(form.geometry().center(), work.center());
+        EXPECT_EQ(WrappedHeadings(*form.reProps), QStringList());
+        EXPECT_EQ(form.reProps->verticalScrollBar()->maximum(), 0);
+        form.setGeometry(40, 30, 330, 250);
+    }
+    TPropForm again;
+    again.SetFromObj(type);
+    EXPECT_EQ(again.geometry(), QRect(40, 30, 330, 250));
+}
+
 TEST_F(PropFormTest, EscapeClosesWithOk)
 {
     TPropForm form;
@@ -236,10 +299,30 @@ TEST(AboutBox, VersionLineFollowsItsTable)
 
         TAboutForm form(version);
         EXPECT_EQ(form.lblVersion->text(), QString::fromLatin1(c.Line));
-        EXPECT_EQ(
-            form.lblVersion->palette().color(QPalette::WindowText) == QColor(Qt::red), c.PreRelease)
-            << c.Version << c.PreRelease;
+        const QColor shown = form.lblVersion->palette().color(QPalette::WindowText);
+        EXPECT_EQ(shown.hsvHue() == 0 && shown.hsvSaturation() > 128, c.PreRelease)
+            << c.Version << c.PreRelease << ": red for a pre-release";
     }
+}
+
+// The pre-release line is red, in a shade that stays legible on light and dark palettes.
+TEST(AboutBox, RedVersionLineStaysLegible)
+{
+    const QPalette original = QApplication::palette();
+    for (const QColor& window : {QColor(Qt::white), QColor(0xef, 0xef, 0xef),
+             QColor(0x2a, 0x2e, 0x32), QColor(Qt::black)}) {
+        SCOPED_TRACE(window.name().toStdString());
+        QPalette colours = original;
+        colours.setColor(QPalette::Window, window);
+        colours.setColor(QPalette::WindowText, window.lightness() < 128 ? Qt::white : Qt::black);
+        QApplication::setPalette(colours);
+        TAboutForm form(TProgramVersion {QStringLiteral("1.0.0.12"), true});
+        const QPalette shown = form.lblVersion->palette();
+        const QColor red = shown.color(QPalette::WindowText);
+        EXPECT_EQ(red.hsvHue(), 0);
+        EXPECT_GE(ContrastRatio(red, shown.color(QPalette::Window)), 4.5);
+    }
+    QApplication::setPalette(original);
 }
 
 TEST(AboutBox, ShortensTheApplicationTitleForTheRestOfTheRun)

@@ -2,13 +2,19 @@
 
 #include "model/norvikObjs.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <memory>
 
 namespace {
 
@@ -62,4 +68,28 @@ void REDisplay(QTextEdit& vRE, const TDescription& description)
 void REDisplay(QTextEdit& vRE, const TJunkFileObj& type)
 {
     REDisplay(vRE, type.REDisplay());
+}
+
+QSize DescriptionViewSize(const QTextEdit& view, const TDescription& description)
+{
+    std::unique_ptr<QTextDocument> document(view.document()->clone());
+    document->setDefaultFont(view.document()->defaultFont());
+    WriteDescription(*document, description);
+    // Unwrapped, every block is one line at its natural width.
+    document->setTextWidth(-1);
+    document->documentLayout()->documentSize();
+    qreal widest = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const QTextBlockFormat format = block.blockFormat();
+        for (int i = 0; layout && i < layout->lineCount(); ++i)
+            widest = qMax(widest,
+                format.leftMargin() + format.textIndent() + layout->lineAt(i).naturalTextWidth());
+    }
+    const int textWidth = qCeil(widest + 2 * document->documentMargin()) + 1;
+    document->setTextWidth(textWidth);
+    const int textHeight = qCeil(document->documentLayout()->documentSize().height());
+    const int frame = 2 * view.frameWidth();
+    const int scrollBar = view.verticalScrollBar()->sizeHint().width();
+    return {textWidth + frame + scrollBar, textHeight + frame};
 }

@@ -2,6 +2,8 @@
 
 #include "model/Description.h"
 
+#include <QSize>
+
 class QTextDocument;
 class QTextEdit;
 class TJunkFileObj;
@@ -14,3 +16,8 @@ void WriteDescription(QTextDocument& document, const TDescription& description);
 // caret back at the start.
 void REDisplay(QTextEdit& vRE, const TJunkFileObj& type);
 void REDisplay(QTextEdit& vRE, const TDescription& description);
+
+// The size the view needs to show the description with no line wrapped and none hidden: its
+// widest line and the height of all lines at that width, with the view's frame and its vertical
+// scroll bar. Callers keep it within the screen; what does not fit then wraps or scrolls.
+QSize DescriptionViewSize(const QTextEdit& view, const TDescription& description);

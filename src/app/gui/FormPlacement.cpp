@@ -70,3 +70,9 @@ void SavePlacement(QWidget* form, bool withSize)
     TIniFile ini(SettingsFilePath());
     WritePlacement(ini, ComponentName(form), CurrentPlacement(form), withSize);
 }
+
+bool HasSavedSize(const QWidget* form)
+{
+    const TSavedPlacement saved = ReadPlacement(TIniFile(SettingsFilePath()), ComponentName(form));
+    return saved.Right && saved.Bottom;
+}

@@ -9,3 +9,5 @@ void RestorePlacement(QWidget* form, bool withSize);
 // Writes the window's placement keys into its section; "Right" and "Bottom" only with size.
 // Throws TidaxError("Unable to write to %s") when the settings file refuses the write.
 void SavePlacement(QWidget* form, bool withSize);
+// True when the window's section holds a saved size (its "Right" and "Bottom" keys).
+bool HasSavedSize(const QWidget* form);

@@ -1,5 +1,7 @@
 #include "app/gui/Ribbon.h"
 
+#include "app/gui/Contrast.h"
+
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -91,17 +93,24 @@ void TRibbon::AddGroup(const QString& title, const QList<QAction*>& actions)
         button->setIconSize(QSize(kIconSize, kIconSize));
         button->setToolButtonStyle(fCompact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        button->setAccessibleName(PlainCaption(action->text()));
-        connect(action, &QAction::changed, button,
-            [button, action] { button->setAccessibleName(PlainCaption(action->text())); });
+        // A tool button shows its action's caption without the access key; the caption as
+        // written gives the button its Alt key and its underlined letter.
+        const auto showCaption = [button, action] {
+            button->setText(action->text());
+            button->setAccessibleName(PlainCaption(action->text()));
+        };
+        showCaption();
+        connect(action, &QAction::changed, button, showCaption);
         row->addWidget(button);
         fButtons.append(button);
     }
     column->addLayout(row, 1);
     auto* label = new QLabel(title, group);
+    label->setObjectName(QStringLiteral("lblGroupCaption"));
     label->setAlignment(Qt::AlignHCenter);
-    label->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(label);
+    fGroupCaptions.append(label);
+    ShowGroupCaptions();
 
     // Groups are set apart by a thin line, as on a ribbon.
     const int at = fGroups->count() - 1; // before the closing stretch
@@ -156,6 +165,27 @@ void TRibbon::SetCompact(bool compact)
     fCompact = compact;
     for (QToolButton* button : fButtons)
         button->setToolButtonStyle(compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+}
+
+void TRibbon::ShowGroupCaptions()
+{
+    // Quieter than the buttons' captions, yet legible: a palette's own placeholder colour can
+    // all but vanish on a dark background.
+    const QColor background = palette().color(QPalette::Window);
+    const QColor caption
+        = ReadableOn(Blend(palette().color(QPalette::WindowText), background, 0.3), background);
+    for (QLabel* label : std::as_const(fGroupCaptions)) {
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, caption);
+        label->setPalette(colours);
+    }
+}
+
+void TRibbon::changeEvent(QEvent* event)
+{
+    QTabWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        ShowGroupCaptions();
 }
 
 void TRibbon::resizeEvent(QResizeEvent* event)

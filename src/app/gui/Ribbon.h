@@ -29,15 +29,19 @@ public:
     bool Compact() const { return fCompact; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void SetCompact(bool compact);
+    // The groups' captions in a colour taken from the palette, legible on light and dark ones.
+    void ShowGroupCaptions();
     int FullWidth() const;
 
     QWidget* fPage;
     QBoxLayout* fGroups;
     QLabel* fCaption;
     QList<QToolButton*> fButtons;
+    QList<QLabel*> fGroupCaptions;
     bool fCompact = false;
 };

@@ -29,6 +29,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QIcon MainIcon(const char* name)
@@ -65,10 +67,14 @@ QString TNorvikForm::RibbonCaption()
 
 TNorvikForm::TNorvikForm(QWidget* parent)
     : QMainWindow(parent)
-    , lvJunk(new QListWidget)
+    , lvJunk(new TJunkListView)
     , fRows(lvJunk)
     , fDataFiles(DataFolder())
-    , fTitlePost(this, [this](const QString& title) { setWindowTitle(title); })
+    , fTitlePost(this,
+          [this](const QString& title) {
+              // An empty title: the worker that wrote paths has ended.
+              setWindowTitle(title.isEmpty() ? TApplicationTitle::Text() : title);
+          })
     , fCountPost(this, [this](const qint32& count) {
         // A count posted by the last file of a run may arrive after the run has cleared it.
         if (fVeryBusy == 2)
@@ -275,6 +281,15 @@ void TNorvikForm::CreateControls()
     connect(lvJunk, &QListWidget::itemChanged, this, &TNorvikForm::lvJunkItemChanged);
     connect(lvJunk, &QListWidget::itemSelectionChanged, this, &TNorvikForm::lvJunkSelectItem);
     connect(lvJunk, &QWidget::customContextMenuRequested, this, &TNorvikForm::pmMainPopup);
+    connect(lvJunk, &TJunkListView::MouseUp, this, &TNorvikForm::lvJunkMouseUp);
+
+    // The Menu key already asks for the popup; Shift+F10 is the other key users expect.
+    auto* popupKey = new QAction(lvJunk);
+    popupKey->setObjectName(QStringLiteral("aPopupKey"));
+    popupKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    popupKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    lvJunk->addAction(popupKey);
+    connect(popupKey, &QAction::triggered, this, &TNorvikForm::pmMainPopupFromKeyboard);
 }
 
 void TNorvikForm::CreatePopup()
@@ -473,7 +488,12 @@ void TNorvikForm::AppHint(const QString& hint)
 {
     if (fVeryBusy > 1)
         return;
-    QWidget* active = QApplication::activeWindow();
+    // A modal window is the one the user works in, even while the window manager has not yet
+    // handed it the focus (just opened with the mouse) or has handed it to no window at all (a
+    // child dialog just closed).
+    QWidget* active = QApplication::activeModalWidget();
+    if (!active)
+        active = QApplication::activeWindow();
     if (!active || active == this || qobject_cast<const QMenu*>(active)) {
         pnlHint->setText(hint);
         return;
@@ -591,6 +611,7 @@ void TNorvikForm::aCheckAllExecute(bool value)
 {
     if (fVeryBusy > 0)
         return;
+    fCheckingAll = true;
     for (int row = 0; row < fRows.RowCount(); ++row) {
         // Setting the box runs the change handler, which may refuse a Recycle Bin type; the
         // type's flag then follows the box, so what is saved is what the user sees.
@@ -599,6 +620,12 @@ void TNorvikForm::aCheckAllExecute(bool value)
         if (TJunkFileObj* type = fRows.TypeAt(row))
             type->SetIsChecked(fRows.RowTicked(row));
     }
+    fCheckingAll = false;
+    // One message for the command: every refused row would repeat the same words.
+    if (!fHeldError.isEmpty())
+        ShowError(std::exchange(fHeldError, QString()));
+    else if (fHeldGate)
+        ShowGate(*std::exchange(fHeldGate, std::nullopt));
     aAddUpdate();
 }
 
@@ -623,6 +650,14 @@ void TNorvikForm::pmMainPopup(const QPoint& position)
 {
     aAddUpdate();
     pmMain->popup(lvJunk->viewport()->mapToGlobal(position));
+}
+
+void TNorvikForm::pmMainPopupFromKeyboard()
+{
+    const QListWidgetItem* item = lvJunk->item(fRows.SelectedRow());
+    const QRect row = item ? lvJunk->visualItemRect(item) : QRect();
+    // Below the row's caption, where the eye already is; the list's corner without a row.
+    pmMainPopup(row.isValid() ? QPoint(row.left() + row.height(), row.bottom()) : QPoint(0, 0));
 }
 
 // ---- The list's events ---------------------------------------------------------------------
@@ -672,12 +707,18 @@ void TNorvikForm::lvJunkChange(int row)
         const TBinGateResult gate = fBin.GateWhenTicking(*type, fRows.RowTicked(row));
         if (gate.Action == TBinGateResult::Refuse) {
             fRows.SetBoxSilently(row, false);
-            ShowGate(gate);
+            if (fCheckingAll)
+                fHeldGate = gate;
+            else
+                ShowGate(gate);
         }
     } catch (const TidaxError& e) {
         // The settings could not be read: the tick is not taken over.
         fRows.SetBoxSilently(row, type->IsChecked());
-        ShowError(e.Message());
+        if (fCheckingAll)
+            fHeldError = e.Message();
+        else
+            ShowError(e.Message());
     }
     aAddUpdate();
 }
@@ -696,6 +737,20 @@ void TNorvikForm::lvJunkSelectItem()
         return;
     }
     aAddUpdate();
+}
+
+void TNorvikForm::lvJunkMouseUp(const QPoint& position)
+{
+    // A click on a box toggles it without selecting the row, so the commands would still act
+    // on the row selected before.
+    const QListWidgetItem* item = lvJunk->itemAt(position);
+    if (!item)
+        return;
+    const int row = lvJunk->row(item);
+    if (!lvJunk->CheckBoxRect(row).contains(position))
+        return;
+    fRows.SelectRow(row);
+    lvJunk->setFocus();
 }
 
 void TNorvikForm::SetListReadOnly(bool readOnly)
@@ -842,6 +897,7 @@ void TNorvikForm::RunStarted()
 
 void TNorvikForm::RunFinished(const TRunSummary& summary)
 {
+    RestoreMainTitle();
     pnlCount->clear();
     pnlHint->clear();
     aCleanup->setText(QStringLiteral("&Clean up"));

@@ -5,12 +5,14 @@
 #include "app/core/TypeCount.h"
 #include "app/gui/CoalescedPost.h"
 #include "app/gui/JunkListRows.h"
+#include "app/gui/JunkListView.h"
 #include "model/DataFile.h"
 
 #include <QMainWindow>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QDialog;
@@ -40,7 +42,7 @@ public:
     // Components.
     TRibbon* rbn1;
     QLabel* lblTypes;
-    QListWidget* lvJunk;
+    TJunkListView* lvJunk;
     QCheckBox* chkTestMode;
     QPushButton* btnExit;
     QStatusBar* StatusBar1;
@@ -86,7 +88,8 @@ public:
     bool RecycleBinProblem();
     // The application's hint handler: every status tip of this window, of its popup menu and of
     // the wizard comes here and goes to the status bar of the window that is active (status
-    // panel 1 here, the wizard's own status bar), unless a run owns the status bar.
+    // panel 1 here, the wizard's own status bar), unless a run owns the status bar. A modal
+    // window counts as the active one even before the window manager has activated it.
     void AppHint(const QString& hint);
     // Runs the dialogs the commands open (wizard, defaults chooser, properties, about box)
     // modally; tests put their own in place of QDialog::exec.
@@ -117,9 +120,12 @@ public:
     void mnuMethodAllClick();
     void mnuSharedAllClick(qint32 method);
     void pmMainPopup(const QPoint& position);
+    // The popup from the keyboard (Shift+F10), beside the selected row.
+    void pmMainPopupFromKeyboard();
     void lvJunkChange(int row);
     void lvJunkEdited(int row, const QString& text);
     void lvJunkSelectItem();
+    void lvJunkMouseUp(const QPoint& position);
 
 protected:
     bool event(QEvent* event) override;
@@ -164,6 +170,10 @@ private:
     bool fCloseRequested = false;
     bool fReadOnly = false;
     bool fPinning = false;
+    // While Check All sets the boxes, a refused Recycle Bin type is told once for all of them.
+    bool fCheckingAll = false;
+    std::optional<TBinGateResult> fHeldGate;
+    QString fHeldError;
     QString fStartError; // a read error of the data file, shown once the window is up
     TCoalescedPost<QString> fTitlePost;
     TCoalescedPost<qint32> fCountPost;
