@@ -5,10 +5,12 @@
 //
 // TREE becomes drive T:, searched from its root with all subfolders; the specifications
 // default to *.tmp ~*.* *.bak *.old. Prints the report and the time the search took.
+// TIDAX_READERS sets the number of threads that read folders ahead of the walk (0: none).
 
 #include "engine/JunkDelThread.h"
 #include "model/norvikObjs.h"
 #include "platform/DriveTable.h"
+#include "platform/FolderPrefetch.h"
 #include "platform/NamedEvent.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -26,6 +29,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: count_type_bench TREE [SPEC...]\n");
         return 2;
     }
+    if (const char* readers = std::getenv("TIDAX_READERS"))
+        TFolderPrefetch::SetDefaultReaders(std::atoi(readers));
     TDriveTable::SetCurrent(TDriveTable({{QChar(u'T'), QDir(arguments[1]).canonicalPath()}}));
 
     QStringList specs = arguments.mid(2);

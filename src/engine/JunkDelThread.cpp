@@ -8,12 +8,14 @@
 #include "platform/TextCompare.h"
 
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <QStringList>
 
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -139,6 +141,23 @@ void TJunkDelThread::Execute()
         }
     }
 
+    // Ends, cancelling its reads and waiting for its readers, before this thread does. The
+    // readers plan below what they read by the walk's rule, and ask for the size and time of
+    // the files the specifications will take, which on a cold disk is a read of its own;
+    // fPlaces, fMyDir and fSpecs stay as they are while they run.
+    TFolderPrefetch prefetch(TFolderPrefetch::DefaultReaders(),
+        [this](TFolderListing& listing, const QString& windowsFolder, const QString& hostFolder) {
+            for (const TPreparedSpec& spec : fSpecs) {
+                for (const int i : listing.Matching(spec.Wildcard)) {
+                    if (!listing.IsFolder(i))
+                        listing.Entry(i);
+                }
+            }
+            return SubfoldersEntered(
+                windowsFolder, hostFolder, listing, fPlaces.ContextOf(hostFolder));
+        });
+    fPrefetch = &prefetch;
+    const auto noPrefetch = qScopeGuard([this] { fPrefetch = nullptr; });
     for (const TDirEntry& entry : std::as_const(searchList)) {
         if (StopRequested())
             break;
@@ -178,11 +197,51 @@ void TJunkDelThread::SyncDoWhat()
     fDoWhat(fTmp1, fTmpSiz);
 }
 
-void TJunkDelThread::SearchFolder(
-    const QString& D, qint32 mode, const TFolderListing* parent, int index)
+bool TJunkDelThread::IsMyDir(const QString& D) const
 {
     // Texts the locale calls the same are also equal but for case; that cheap test goes first.
-    if (QStringView(D).compare(fMyDir, Qt::CaseInsensitive) == 0 && SameTextNoCase(D, fMyDir))
+    return QStringView(D).compare(fMyDir, Qt::CaseInsensitive) == 0 && SameTextNoCase(D, fMyDir);
+}
+
+bool TJunkDelThread::SkippedAtDriveRoot(TFolderListing& listing, int index)
+{
+    const QString& name = listing.Name(index);
+    if (SameAsciiNoCase(name, kHoldingFolder))
+        return true;
+    if (SameAsciiNoCase(name, QLatin1StringView("RECYCLED"))
+        || SameAsciiNoCase(name, QLatin1StringView("RECYCLER"))) {
+        constexpr quint32 hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        if ((listing.Entry(index).dwFileAttributes & hiddenSystem) == hiddenSystem)
+            return true;
+    }
+    return false;
+}
+
+std::vector<int> TJunkDelThread::SubfoldersEntered(const QString& D, const QString& hostFolder,
+    TFolderListing& listing, const TFolderContext& here) const
+{
+    std::vector<int> entered;
+    const bool atDriveRoot = D.size() == 2;
+    const int count = listing.Count();
+    for (int i = 0; i < count; ++i) {
+        if (!listing.IsFolder(i) || (atDriveRoot && SkippedAtDriveRoot(listing, i)))
+            continue;
+        const QString& name = listing.Name(i);
+        if (fPlaces.PlaceAt(hostFolder, here, name))
+            continue;
+        // The locale's comparison is left to the walk's own thread: the plain test says "maybe".
+        if (D.size() + 1 + name.size() == fMyDir.size()
+            && QStringView(D + u'\\' + name).compare(fMyDir, Qt::CaseInsensitive) == 0)
+            continue;
+        entered.push_back(i);
+    }
+    return entered;
+}
+
+void TJunkDelThread::SearchFolder(const QString& D, qint32 mode, const TFolderListing* parent,
+    int index, TFolderPrefetch::TAnnounced* ahead, int position)
+{
+    if (IsMyDir(D))
         return;
 
     if (!parent) {
@@ -197,12 +256,36 @@ void TJunkDelThread::SearchFolder(
 
     // One reading of the folder serves every file specification and the subfolder pass.
     TFolderListing listing;
-    if (parent)
-        listing.ReadSubfolder(*parent, index);
-    else
-        listing.Read(D);
+    TFolderPrefetch::TAnnounced below;
+    if (ahead && parent) {
+        ahead->Take(position, *parent, listing, &below);
+    } else {
+        std::optional<TFolderPrefetch::TReadClock> clock;
+        if (fPrefetch)
+            clock.emplace(*fPrefetch);
+        if (parent)
+            listing.ReadSubfolder(*parent, index);
+        else
+            listing.Read(D);
+    }
 
     const TFolderContext here = fPlaces.ContextOf(fHostFolder);
+    // Told before this folder's files are searched, so the readers work while they are.
+    std::vector<int> entered;
+    TFolderPrefetch::TAnnounced subfolders;
+    if (mode != 1 && fPrefetch && (fPrefetch->Wanted() || below)) {
+        entered = SubfoldersEntered(D, fHostFolder, listing, here);
+        if (below.Covers(entered)) {
+            subfolders = std::move(below);
+        } else {
+            below = {}; // what the walk enters is what it says now
+            if (ahead && parent)
+                subfolders = ahead->AnnounceBelow(position, listing, entered, D, fHostFolder);
+            else
+                subfolders = fPrefetch->Announce(listing, entered, D, fHostFolder);
+        }
+    }
+    size_t nextEntered = 0;
     if (mode != 2) {
         fKeepServerLocks = here.IsTemp;
         SearchFiles(D, listing);
@@ -225,16 +308,8 @@ void TJunkDelThread::SearchFolder(
         if (!listing.IsFolder(i))
             continue;
         const QString& name = listing.Name(i);
-        if (atDriveRoot) {
-            if (SameAsciiNoCase(name, kHoldingFolder))
-                continue;
-            if (SameAsciiNoCase(name, QLatin1StringView("RECYCLED"))
-                || SameAsciiNoCase(name, QLatin1StringView("RECYCLER"))) {
-                constexpr quint32 hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-                if ((listing.Entry(i).dwFileAttributes & hiddenSystem) == hiddenSystem)
-                    continue;
-            }
-        }
+        if (atDriveRoot && SkippedAtDriveRoot(listing, i))
+            continue;
         QString subfolder;
         subfolder.reserve(D.size() + 1 + name.size());
         subfolder.append(D).append(u'\\').append(name);
@@ -248,8 +323,14 @@ void TJunkDelThread::SearchFolder(
         if (!fHostFolder.endsWith(u'/'))
             fHostFolder.append(u'/');
         fHostFolder.append(name);
+        while (nextEntered < entered.size() && entered[nextEntered] < i)
+            ++nextEntered;
+        const bool announced
+            = subfolders && nextEntered < entered.size() && entered[nextEntered] == i;
         if (place)
             SearchBelowPlace(subfolder, *place, listing, i);
+        else if (announced)
+            SearchFolder(subfolder, 0, &listing, i, &subfolders, int(nextEntered));
         else
             SearchFolder(subfolder, 0, &listing, i);
         fHostFolder.truncate(hostLength);

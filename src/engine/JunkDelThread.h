@@ -3,6 +3,7 @@
 #include "engine/ProtectedPlaces.h"
 #include "model/norvikObjs.h"
 #include "platform/DirectorySearch.h"
+#include "platform/FolderPrefetch.h"
 #include "platform/NamedEvent.h"
 
 #include <QString>
@@ -63,15 +64,26 @@ protected:
     void SyncReport();
     // Runs fDoWhat on fTmp1 and fTmpSiz; on the worker thread.
     void SyncDoWhat();
-    // D found as entry `index` of `parent` is read from the parent's listing, not by its path.
-    void SearchFolder(
-        const QString& D, qint32 mode, const TFolderListing* parent = nullptr, int index = -1);
+    // D found as entry `index` of `parent` is read from the parent's listing, not by its path;
+    // or taken from `ahead`, which announced it at `position`, when a reader got to it first.
+    void SearchFolder(const QString& D, qint32 mode, const TFolderListing* parent = nullptr,
+        int index = -1, TFolderPrefetch::TAnnounced* ahead = nullptr, int position = -1);
     // The files of D, from the one listing of D made by SearchFolder.
     void SearchFiles(const QString& D, TFolderListing& listing);
 
 private:
     // True, with fStopped set, when the stop event is set; never waits.
     bool StopRequested();
+    // D is the folder never searched.
+    bool IsMyDir(const QString& D) const;
+    // The entries of D's listing (hostFolder as fHostFolder would be there) that the subfolder
+    // pass will search with SearchFolder, in listing order: what the readers may read ahead.
+    // Leaves out what the pass skips or reads in a way of its own (protected places) and, to be
+    // safe on any thread, whatever might be the program's own folder. Also runs on the readers.
+    std::vector<int> SubfoldersEntered(const QString& D, const QString& hostFolder,
+        TFolderListing& listing, const TFolderContext& here) const;
+    // The holding folder and the hidden system recycle folders of a drive root.
+    static bool SkippedAtDriveRoot(TFolderListing& listing, int index);
     // Runs the report on the thread this object lives in and waits for it; an exception the
     // report raises comes back to this thread.
     void RunReportOnMainThread();
@@ -98,4 +110,6 @@ private:
         bool NoExtension = false; // takes only names without an extension
     };
     std::vector<TPreparedSpec> fSpecs;
+    // Reads the next folders of the walk ahead while it runs; null when not running.
+    TFolderPrefetch* fPrefetch = nullptr;
 };

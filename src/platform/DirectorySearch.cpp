@@ -226,11 +226,14 @@ public:
 
     // Calls batch(bytes) for each block of records the host hands over, then visit(name,
     // length, kind, statOrNull) for each entry in it, until visit returns false. False when the
-    // folder could not be read through.
-    template <typename Batch, typename Visit> bool ForEach(Batch&& batch, Visit&& visit)
+    // folder could not be read through, or *cancel became true between two blocks.
+    template <typename Batch, typename Visit>
+    bool ForEach(Batch&& batch, Visit&& visit, const std::atomic<bool>* cancel = nullptr)
     {
         thread_local std::unique_ptr<char[]> buffer(new char[kBufferSize]);
         for (;;) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return false;
             const ssize_t got = ::getdents64(fFd, buffer.get(), kBufferSize);
             if (got == 0)
                 return true;
@@ -551,34 +554,44 @@ struct TFolderListing::Impl {
     const char* RawName(const TSlot& slot) const { return RawNames.data() + slot.Name; }
 
     // A walk makes and drops one listing per folder; the buffers of dropped ones serve the next
-    // listings of the same thread. Only a few, and only of ordinary size, are kept.
+    // listings. Only a few, and only of ordinary size, are kept. Shared by all threads, because
+    // listings read ahead on one thread are dropped on another.
     static constexpr size_t kPoolSize = 16;
     static constexpr size_t kPooledEntries = 1024;
 
-    static std::vector<std::unique_ptr<Impl>>& Pool()
+    struct TPool {
+        std::mutex Lock;
+        std::vector<std::unique_ptr<Impl>> Kept;
+    };
+    static TPool& Pool()
     {
-        thread_local std::vector<std::unique_ptr<Impl>> pool;
-        return pool;
+        static TPool* const pool = new TPool; // never destroyed: listings may outlive main
+        return *pool;
     }
 
     static std::unique_ptr<Impl> Take()
     {
-        std::vector<std::unique_ptr<Impl>>& pool = Pool();
-        if (pool.empty())
-            return std::make_unique<Impl>();
-        std::unique_ptr<Impl> impl = std::move(pool.back());
-        pool.pop_back();
-        return impl;
+        TPool& pool = Pool();
+        {
+            std::lock_guard guard(pool.Lock);
+            if (!pool.Kept.empty()) {
+                std::unique_ptr<Impl> impl = std::move(pool.Kept.back());
+                pool.Kept.pop_back();
+                return impl;
+            }
+        }
+        return std::make_unique<Impl>();
     }
 
     static void Give(std::unique_ptr<Impl> impl)
     {
         impl->Clear();
-        std::vector<std::unique_ptr<Impl>>& pool = Pool();
-        if (pool.size() < kPoolSize && impl->Slots.capacity() <= kPooledEntries
+        TPool& pool = Pool();
+        std::lock_guard guard(pool.Lock);
+        if (pool.Kept.size() < kPoolSize && impl->Slots.capacity() <= kPooledEntries
             && impl->Details.capacity() <= kPooledEntries
             && impl->RawNames.capacity() <= kPooledEntries * 16)
-            pool.push_back(std::move(impl));
+            pool.Kept.push_back(std::move(impl));
     }
 
     TNameUnits UnitsOf(const TSlot& slot) const
@@ -597,9 +610,9 @@ struct TFolderListing::Impl {
     bool Reopen();
 
     // Lists HostFolder (opened as nameInParent from parentFd when one is given) and sorts the
-    // entries.
-    bool Fill(
-        std::shared_ptr<const TBoundaries> boundaries, int parentFd, const char* nameInParent);
+    // entries; gives up, empty, when *cancel becomes true.
+    bool Fill(std::shared_ptr<const TBoundaries> boundaries, int parentFd, const char* nameInParent,
+        const std::atomic<bool>* cancel = nullptr);
 
     // The entry's find-data record with its name and attributes (size and time not yet asked).
     TFindData& Describe(size_t index)
@@ -680,8 +693,68 @@ bool TFolderListing::ReadSubfolder(const TFolderListing& parent, int index)
     return fImpl->Fill(from.Boundaries, from.Fd, raw);
 }
 
-bool TFolderListing::Impl::Fill(
-    std::shared_ptr<const TBoundaries> boundaries, int parentFd, const char* nameInParent)
+// A listed folder's own descriptor and place, apart from the listing: a thread reading one of
+// its subfolders holds this, so the walk may drop the listing meanwhile without the descriptor
+// being closed, or reused for another file, under that thread.
+class TOpenFolder {
+public:
+    TOpenFolder() = default;
+    TOpenFolder(const TOpenFolder&) = delete;
+    TOpenFolder& operator=(const TOpenFolder&) = delete;
+    ~TOpenFolder()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+
+    int Fd = -1;
+    std::string HostFolder;
+    size_t StartLength = 0;
+    std::shared_ptr<const TBoundaries> Boundaries;
+};
+
+std::shared_ptr<const TOpenFolder> TFolderListing::ShareOpenFolder() const
+{
+    if (!fImpl || fImpl->Fd < 0 || !fImpl->Boundaries)
+        return nullptr;
+    auto shared = std::make_shared<TOpenFolder>();
+    shared->Fd = ::fcntl(fImpl->Fd, F_DUPFD_CLOEXEC, 0);
+    if (shared->Fd < 0)
+        return nullptr;
+    shared->HostFolder = fImpl->HostFolder;
+    shared->StartLength = fImpl->StartLength;
+    shared->Boundaries = fImpl->Boundaries;
+    return shared;
+}
+
+std::string_view TFolderListing::HostName(int index) const
+{
+    const Impl::TSlot& slot = fImpl->Slots[size_t(index)];
+    return std::string_view(fImpl->RawName(slot), slot.Length);
+}
+
+bool TFolderListing::ReadSubfolder(
+    const TOpenFolder& parent, std::string_view hostName, const std::atomic<bool>* cancel)
+{
+    if (!fImpl)
+        fImpl = std::make_unique<Impl>();
+    fImpl->Clear();
+    // One name inside the parent, never a path to elsewhere.
+    if (parent.Fd < 0 || hostName.empty() || hostName == "." || hostName == ".."
+        || hostName.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+        return false;
+    const std::string name(hostName);
+    std::string& hostFolder = fImpl->HostFolder;
+    hostFolder.assign(parent.HostFolder);
+    if (hostFolder.empty() || hostFolder.back() != '/')
+        hostFolder += '/';
+    hostFolder.append(name);
+    fImpl->StartLength = parent.StartLength;
+    return fImpl->Fill(parent.Boundaries, parent.Fd, name.c_str(), cancel);
+}
+
+bool TFolderListing::Impl::Fill(std::shared_ptr<const TBoundaries> boundaries, int parentFd,
+    const char* nameInParent, const std::atomic<bool>* cancel)
 {
     TFolderReader reader(HostFolder, *boundaries, parentFd, nameInParent);
     if (!reader.IsOpen()) {
@@ -737,7 +810,8 @@ bool TFolderListing::Impl::Fill(
             RawNames.append(name, length + 1);
             Slots.push_back(slot);
             return true;
-        });
+        },
+        cancel);
     if (!complete) {
         Clear();
         return false;

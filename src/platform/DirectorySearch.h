@@ -7,10 +7,13 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class TOpenFolder;
 
 // The entries of one folder, read once and sorted by name without regard to case, as an NTFS
 // volume returns them. Stands in for FindFirstFile/FindNextFile: a search step reads the folder
@@ -38,6 +41,16 @@ public:
     // gives for the parent's folder, a backslash and the name, but opened from the parent's open
     // folder, so a deep walk neither translates nor resolves the whole path again.
     bool ReadSubfolder(const TFolderListing& parent, int index);
+    // The same reading on any thread, from what ShareOpenFolder took of the parent and the
+    // entry's HostName; false, empty, when *cancel becomes true before it is done.
+    bool ReadSubfolder(const TOpenFolder& parent, std::string_view hostName,
+        const std::atomic<bool>* cancel = nullptr);
+    // This listing's open folder and place, for threads that read its subfolders while the walk
+    // goes on with the listing; stays valid when the listing is gone. Null when the listing holds
+    // no open folder (not read, or its descriptor was given back).
+    std::shared_ptr<const TOpenFolder> ShareOpenFolder() const;
+    // The entry's name as the host's bytes.
+    std::string_view HostName(int index) const;
 
     int Count() const;
     const QString& Name(int index) const;
