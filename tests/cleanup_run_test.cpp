@@ -2,6 +2,7 @@
 #include "app/core/RecycleBin.h"
 #include "common/allfuncs.h"
 #include "platform/RegistryExport.h"
+#include "support/FileSizeLimit.h"
 #include "support/MappedDrives.h"
 #include "support/WaitFor.h"
 
@@ -19,11 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
 #include <functional>
 #include <optional>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -117,31 +115,6 @@ QStringList Masked(QStringList lines)
     }
     return lines;
 }
-
-// Lets no file of this process grow past `bytes` while it lives, as a full disk would; the write
-// fails instead of the process being signalled.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &fSaved);
-        fSavedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = fSaved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &fSaved);
-        std::signal(SIGXFSZ, fSavedHandler);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    rlimit fSaved {};
-    void (*fSavedHandler)(int) = SIG_DFL;
-};
 
 class CleanupRunTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include "common/specialfolders.h"
 #include "engine/MainTitleHook.h"
 #include "platform/RegistryExport.h"
+#include "support/FileSizeLimit.h"
 #include "support/MappedDrives.h"
 #include "support/RegistryFixtures.h"
 #include "support/WaitFor.h"
@@ -28,6 +29,8 @@
 #include <QMenu>
 #include <QStatusTipEvent>
 #include <QTest>
+
+#include <optional>
 #include <QToolButton>
 #include <QUrl>
 
@@ -786,6 +789,7 @@ TEST_F(MainWindowTest, ALogThatFailsEndsTheRunAndTellsTheUser)
     MappedDrives drives({'C'});
     const QString file = drives.MakeFile(QStringLiteral("C:\\junk\\a.tmp"), 1);
     const QString logPath = DataFolder() + "Tidax.TEST.TXT";
+    std::optional<TFileSizeLimit> full;
     struct Case {
         const char* name;
         std::function<bool()> breakLog;
@@ -794,12 +798,17 @@ TEST_F(MainWindowTest, ALogThatFailsEndsTheRunAndTellsTheUser)
     const Case cases[] = {
         // A folder where the log should be: it cannot be opened.
         {"cannot be opened", [&] { return QDir().mkpath(logPath); }, "cannot be opened"},
-        // A log on a full disk: it opens, but refuses every line.
-        {"cannot be written", [&] { return QFile::link(QStringLiteral("/dev/full"), logPath); },
+        // A log on a full disk: it opens, but refuses every line (no file may grow).
+        {"cannot be written",
+            [&] {
+                full.emplace(0);
+                return true;
+            },
             "could not be written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        full.reset();
         window.reset();
         QDir(DataFolder()).removeRecursively();
         Open({Type("Temp", true, 1), Type("Second", true, 2)});
@@ -817,6 +826,7 @@ TEST_F(MainWindowTest, ALogThatFailsEndsTheRunAndTellsTheUser)
         EXPECT_TRUE(window->aAdd->isEnabled());
         EXPECT_TRUE(QFileInfo::exists(file));
     }
+    full.reset();
 }
 
 TEST_F(MainWindowTest, AddTypeAsksOncePerIdenticalRow)
