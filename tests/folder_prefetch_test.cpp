@@ -136,7 +136,8 @@ TEST(FolderPrefetch, SearchKeepsThePlainWalksOrderAndCountsAndEndsItsReaders)
         EXPECT_EQ(read.Actions, plain.Actions);
         EXPECT_EQ(read.Report, plain.Report);
         EXPECT_EQ(CountIn("/proc/self/fd"), descriptors);
-        EXPECT_EQ(CountIn("/proc/self/task"), threads);
+        // A joined thread may linger in /proc for a moment after the join returns.
+        EXPECT_TRUE(WaitFor([&] { return CountIn("/proc/self/task") == threads; }, 5000));
     }
 }
 
@@ -156,7 +157,8 @@ TEST(FolderPrefetch, StopEndsTheSearchWithinOneEntryAndTheReadersWithIt)
         EXPECT_TRUE(seen.Report.isEmpty());
         EXPECT_TRUE(seen.Stopped);
         EXPECT_EQ(CountIn("/proc/self/fd"), descriptors);
-        EXPECT_EQ(CountIn("/proc/self/task"), threads);
+        // A joined thread may linger in /proc for a moment after the join returns.
+        EXPECT_TRUE(WaitFor([&] { return CountIn("/proc/self/task") == threads; }, 5000));
     }
 }
 
@@ -257,7 +259,8 @@ TEST(FolderPrefetch, ReadersHandOverTheListingsTheWalkWouldRead)
         EXPECT_EQ(TakeAndCompare(announced, parent, indices), 20 + 20 * 2);
     }
     EXPECT_EQ(CountIn("/proc/self/fd"), descriptors);
-    EXPECT_EQ(CountIn("/proc/self/task"), threads);
+    // A joined thread may linger in /proc for a moment after the join returns.
+    EXPECT_TRUE(WaitFor([&] { return CountIn("/proc/self/task") == threads; }, 5000));
 }
 
 TEST(FolderPrefetch, FolderSwappedForALinkAfterItsParentWasListedIsNotFollowed)
@@ -317,5 +320,6 @@ TEST(FolderPrefetch, DroppedWithReadsLeftLeavesNoDescriptorOrThread)
         ASSERT_TRUE(WaitFor([&] { return CountIn("/proc/self/fd") > descriptors + 8; }));
     }
     EXPECT_EQ(CountIn("/proc/self/fd"), descriptors);
-    EXPECT_EQ(CountIn("/proc/self/task"), threads);
+    // A joined thread may linger in /proc for a moment after the join returns.
+    EXPECT_TRUE(WaitFor([&] { return CountIn("/proc/self/task") == threads; }, 5000));
 }
