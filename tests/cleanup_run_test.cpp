@@ -4,6 +4,7 @@
 #include "platform/RegistryExport.h"
 #include "support/FileSizeLimit.h"
 #include "support/MappedDrives.h"
+#include "support/QtPrinting.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 #include "engine/ProtectedPlaces.h"
 #include "model/DefaultTypes.h"
 #include "support/MappedDrives.h"
+#include "support/QtPrinting.h"
 #include "support/ScopedVariable.h"
 #include "support/WaitFor.h"
 
@@ -41,10 +42,10 @@ public:
 class QuietView : public ICleanupView {
 public:
     std::optional<TRunSummary> Summary;
-    void ShowFileCount(qint32) override {}
-    void ShowProgress(const QString&) override {}
-    void SelectRow(int) override {}
-    void RunStarted() override {}
+    void ShowFileCount(qint32) override { }
+    void ShowProgress(const QString&) override { }
+    void SelectRow(int) override { }
+    void RunStarted() override { }
     void RunFinished(const TRunSummary& summary) override { Summary = summary; }
 };
 
@@ -57,7 +58,7 @@ std::map<QString, QByteArray> Fingerprint(const QString& folder)
         QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        struct stat info {};
+        struct stat info { };
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
             continue;
         QByteArray print = QByteArray::number(info.st_mode, 8) + ' ';
@@ -89,8 +90,8 @@ protected:
         drives.MakeFile(QStringLiteral("H:\\.Trash-1000\\files\\older.tmp"), 5);
 
         const QString temp = drives.HostPath(QStringLiteral("C:\\tmp"));
-        EXPECT_EQ(::mkfifo(QFile::encodeName(temp + QStringLiteral("/pipe.tmp")).constData(), 0600),
-            0);
+        EXPECT_EQ(
+            ::mkfifo(QFile::encodeName(temp + QStringLiteral("/pipe.tmp")).constData(), 0600), 0);
         socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
@@ -100,8 +101,8 @@ protected:
         EXPECT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
         // Held open as a running editor and browser hold them.
-        for (const char* path :
-            {"H:\\project\\.~lock.report.odt#", "H:\\.mozilla\\firefox\\p1.default\\places.sqlite-wal"}) {
+        for (const char* path : {"H:\\project\\.~lock.report.odt#",
+                 "H:\\.mozilla\\firefox\\p1.default\\places.sqlite-wal"}) {
             auto file = std::make_unique<QFile>(drives.MakeFile(QString::fromLatin1(path), 30));
             EXPECT_TRUE(file->open(QIODevice::ReadWrite));
             held.push_back(std::move(file));
@@ -153,7 +154,8 @@ protected:
     ScopedVariable home {"HOME", drives.HostFolder(u'H')};
     ScopedVariable configHome {"XDG_CONFIG_HOME", drives.HostPath(QStringLiteral("H:\\.config"))};
     ScopedVariable dataHome {"XDG_DATA_HOME", drives.HostPath(QStringLiteral("H:\\.local\\share"))};
-    ScopedVariable stateHome {"XDG_STATE_HOME", drives.HostPath(QStringLiteral("H:\\.local\\state"))};
+    ScopedVariable stateHome {
+        "XDG_STATE_HOME", drives.HostPath(QStringLiteral("H:\\.local\\state"))};
     ScopedVariable tempFolder {"TMPDIR", drives.HostPath(QStringLiteral("C:\\tmp"))};
     std::set<QString> junk;
     QString trashFile;
@@ -162,7 +164,8 @@ protected:
     ListRows rows;
     QuietView view;
     AllBinInfo abi;
-    TCleanupRun run {rows, view, abi, drives.HostPath(QStringLiteral("H:\\.local\\share\\Tidax 2013"))};
+    TCleanupRun run {
+        rows, view, abi, drives.HostPath(QStringLiteral("H:\\.local\\share\\Tidax 2013"))};
 };
 
 TEST_F(RealHomeTest, DefaultListTakesTheJunkAndNothingElse)

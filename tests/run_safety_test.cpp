@@ -1,6 +1,7 @@
 #include "app/core/CleanupRun.h"
 #include "app/core/RecycleBin.h"
 #include "support/MappedDrives.h"
+#include "support/QtPrinting.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -41,10 +42,10 @@ public:
 class FakeView : public ICleanupView {
 public:
     std::optional<TRunSummary> Summary;
-    void ShowFileCount(qint32) override {}
-    void ShowProgress(const QString&) override {}
-    void SelectRow(int) override {}
-    void RunStarted() override {}
+    void ShowFileCount(qint32) override { }
+    void ShowProgress(const QString&) override { }
+    void SelectRow(int) override { }
+    void RunStarted() override { }
     void RunFinished(const TRunSummary& summary) override { Summary = summary; }
 };
 
@@ -68,7 +69,7 @@ std::map<QString, QByteArray> Fingerprint(const QString& folder)
         QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        struct stat info {};
+        struct stat info { };
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
             continue;
         QByteArray print = QByteArray::number(info.st_mode, 8) + ' ';
@@ -167,7 +168,7 @@ public:
         fStop = true;
         fThread.join();
         // The real folder back in its place, whatever state the last swap left.
-        struct stat info {};
+        struct stat info { };
         if (::lstat(fFolder.constData(), &info) == 0 && S_ISLNK(info.st_mode))
             ::unlink(fFolder.constData());
         ::rename(fAside.constData(), fFolder.constData());
@@ -230,8 +231,8 @@ TEST_P(FolderSwappedForALink, DuringARealRunNoOutsideFileChanges)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMethod, FolderSwappedForALink,
-    ::testing::Values(MethodCase {"RecycleBin", 0}, MethodCase {"HoldingFolder", 1},
-        MethodCase {"Delete", 2}),
+    ::testing::Values(
+        MethodCase {"RecycleBin", 0}, MethodCase {"HoldingFolder", 1}, MethodCase {"Delete", 2}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RunSafetyTest, LinksPlantedInTheHoldingFolderLeadNowhere)
@@ -260,8 +261,8 @@ TEST_F(RunSafetyTest, LinksPlantedInTheHoldingFolderLeadNowhere)
     EXPECT_TRUE(QFile::exists(drives.HostPath(QStringLiteral("C:\\Linked\\f0.tmp"))));
     // The planted link itself is what the move replaced, never what it pointed at.
     EXPECT_FALSE(QFile::exists(copied));
-    EXPECT_EQ(QFileInfo(drives.HostPath(QStringLiteral("C:\\Tidax$$$.$$$\\Copied\\secret.tmp")))
-                  .size(),
+    EXPECT_EQ(
+        QFileInfo(drives.HostPath(QStringLiteral("C:\\Tidax$$$.$$$\\Copied\\secret.tmp"))).size(),
         5);
 }
 
@@ -280,12 +281,13 @@ TEST_F(RunSafetyTest, TwoHoldingFolderRunsAtOnceLoseNoFile)
     QString error;
     ASSERT_TRUE(run.Start(false, &error)) << error.toStdString();
     ASSERT_TRUE(other.Start(false, &error)) << error.toStdString();
-    ASSERT_TRUE(WaitFor(
-        [&] { return view.Summary.has_value() && otherView.Summary.has_value(); }, 120000));
+    ASSERT_TRUE(
+        WaitFor([&] { return view.Summary.has_value() && otherView.Summary.has_value(); }, 120000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    const int held = int(
-        QDir(drives.HostPath(QStringLiteral("C:\\Tidax$$$.$$$\\Junk"))).entryList(QDir::Files).size());
+    const int held = int(QDir(drives.HostPath(QStringLiteral("C:\\Tidax$$$.$$$\\Junk")))
+                             .entryList(QDir::Files)
+                             .size());
     const int left = int(QDir(junk).entryList(QDir::Files).size());
     EXPECT_EQ(held + left, 2000);
     EXPECT_EQ(view.Summary->CleanSum + otherView.Summary->CleanSum, held);
@@ -314,8 +316,9 @@ TEST_F(RunSafetyTest, LogThatIsAFifoIsRefusedByNameWithoutAWait)
     drives.MakeFile(QStringLiteral("C:\\Temp\\a.tmp"), 1);
     rows.Types = {Type(2, QStringLiteral("C:\\Temp"))};
     for (const bool testMode : {true, false}) {
-        const QString log = QDir(dataFolder.path())
-                                .filePath(testMode ? TCleanupRun::TestName() : TCleanupRun::LogName());
+        const QString log
+            = QDir(dataFolder.path())
+                  .filePath(testMode ? TCleanupRun::TestName() : TCleanupRun::LogName());
         ASSERT_EQ(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
         QString error;
         EXPECT_FALSE(run.Start(testMode, &error));
@@ -379,7 +382,7 @@ TEST_F(RunSafetyTest, EveryFileIsOneLogLineAndNoNameIsDroppedInSilence)
         EXPECT_EQ(view.Summary->CleanSum, 2);
     }
     for (const char* kept : {"bad\xff.tmp", "back\\slash.tmp", "dir\xfe/inside.tmp"}) {
-        struct stat info {};
+        struct stat info { };
         EXPECT_EQ(::lstat((temp + '/' + kept).constData(), &info), 0) << kept;
     }
     EXPECT_FALSE(QFile::exists(QFile::decodeName(temp + "/line\nbreak.tmp")));

@@ -1,5 +1,6 @@
 #include "dialogs/FoundU.h"
 #include "platform/TidaxError.h"
+#include "support/QtPrinting.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,11 +11,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "common/specialfolders.h"
 #include "dialogs/getnameu.h"
 #include "support/MappedDrives.h"
+#include "support/QtPrinting.h"
 
 #include <QApplication>
 #include <QFile>
@@ -14,11 +15,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "dialogs/SpecRules.h"
 #include "dialogs/getspecu.h"
+#include "support/QtPrinting.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -8,11 +9,6 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "app/gui/HelpWindow.h"
 #include "app/gui/MessageDialog.h"
 #include "platform/RegistryExport.h"
+#include "support/QtPrinting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,11 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "engine/MainTitleHook.h"
 #include "model/Description.h"
 #include "support/MappedDrives.h"
+#include "support/QtPrinting.h"
 #include "support/WaitFor.h"
 
 #include <QApplication>
@@ -38,11 +39,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "dialogs/propu.h"
 #include "model/DefaultTypes.h"
 #include "platform/RegistryExport.h"
+#include "support/QtPrinting.h"
 #include "support/WaitFor.h"
 
 #include <QAction>
@@ -41,11 +42,6 @@
 
 #include <functional>
 #include <memory>
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -30,9 +30,9 @@
 #include <QStatusTipEvent>
 #include <QTest>
 
-#include <optional>
 #include <QToolButton>
 #include <QUrl>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -41,11 +41,6 @@
 #include <functional>
 #include <memory>
 #include <thread>
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -390,8 +385,9 @@ TEST_F(MainWindowTest, PopupEntriesFollowTheirCommands)
     EXPECT_EQ(captions,
         QStringList(
             {"&New item", "&Edit item", "&Remove item", "&Undo removal", "-", "Move item &higher",
-                "Move item &lower", "-", "Display &properties", "Coun&t matching files", "-",
-                "Check &All", "Unchec&k All", "Clean-up &method for All"}));
+                "Move item &lower", "-", "Display &properties", "Coun&t matching files",
+                "Undo la&st clean-up", "-", "Check &All", "Unchec&k All",
+                "Clean-up &method for All"}));
     QAction* higher = window->findChild<QAction*>(QStringLiteral("mnuMoveHigher"));
     ASSERT_NE(higher, nullptr);
     EXPECT_EQ(higher->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
@@ -872,3 +868,4 @@ TEST_F(MainWindowTest, TitleHookKeepsTheLatestPathFromAnyThread)
 } // namespace
 
 #include "main_window_test.moc"
+#include "support/QtPrinting.h"

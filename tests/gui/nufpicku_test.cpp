@@ -4,6 +4,7 @@
 #include "dialogs/legendu.h"
 #include "dialogs/nufpicku.h"
 #include "support/MappedDrives.h"
+#include "support/QtPrinting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,11 +20,6 @@
 
 #include <functional>
 #include <vector>
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 void PrintTo(const TDirEntry& entry, std::ostream* os)
 {

@@ -9,6 +9,7 @@
 #include "model/DefaultTypes.h"
 #include "model/Description.h"
 #include "platform/TidaxError.h"
+#include "support/QtPrinting.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -26,11 +27,6 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,13 +1,9 @@
 #include "common/allfuncs.h"
 #include "dialogs/WizardCount.h"
 #include "dialogs/WizardRules.h"
+#include "support/QtPrinting.h"
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
