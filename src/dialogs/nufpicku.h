@@ -90,8 +90,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTreeWidgetItem* AddNode(
-        QTreeWidgetItem* parent, const QString& text, bool hasSubfolders, int choice, bool marked);
     void SetChoice(QTreeWidgetItem* node, int choice);
     void SetMarked(QTreeWidgetItem* node, bool marked);
     void SetHasSubfolders(QTreeWidgetItem* node, bool hasSubfolders);
