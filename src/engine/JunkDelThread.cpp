@@ -5,6 +5,7 @@
 #include "engine/MainTitleHook.h"
 #include "engine/pmatchu.h"
 #include "platform/DirectorySearch.h"
+#include "platform/HostCalls.h"
 #include "platform/TextCompare.h"
 
 #include <QMetaObject>
@@ -18,10 +19,6 @@
 #include <optional>
 #include <vector>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -46,20 +43,8 @@ bool SameAsciiNoCase(QStringView name, QLatin1StringView fixed)
 
 constexpr QLatin1StringView kHoldingFolder {"Tidax$$$.$$$"};
 
-// QThread's priorities do not act on Linux's normal scheduling class; a thread's own nice
-// value does. One step below normal keeps the window responsive during long searches.
+// One step below normal keeps the window responsive during long searches.
 constexpr int kBelowNormalNiceSteps = 1;
-
-void LowerThisThreadPriority()
-{
-#ifdef Q_OS_LINUX
-    const pid_t thread = gettid();
-    errno = 0;
-    const int current = getpriority(PRIO_PROCESS, id_t(thread));
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, id_t(thread), current + kBelowNormalNiceSteps);
-#endif
-}
 
 } // namespace
 
@@ -96,7 +81,7 @@ void TJunkDelThread::Start()
 
 void TJunkDelThread::run()
 {
-    LowerThisThreadPriority();
+    LowerThisThreadPriority(kBelowNormalNiceSteps);
     try {
         Execute();
     } catch (...) {

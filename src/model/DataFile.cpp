@@ -1,6 +1,7 @@
 #include "model/DataFile.h"
 
 #include "platform/FileOperations.h"
+#include "platform/HostCalls.h"
 #include "platform/RegularFile.h"
 #include "platform/TidaxError.h"
 
@@ -11,24 +12,12 @@
 #include <QSaveFile>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 QString NativePath(const QString& hostPath)
 {
     return QDir::toNativeSeparators(hostPath);
-}
-
-// The rename is only durable once the folder entry itself has reached the disk.
-void SyncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // The records of a file's bytes; an error names the file, since the stream's own messages

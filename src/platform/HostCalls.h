@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Lowers the calling thread's priority by `steps` below where it stands. QThread's priorities do
+// not act on Linux's normal scheduling class; a thread's own nice value does.
+void LowerThisThreadPriority(int steps);
+
+// Makes a rename or a new entry in `folder` (host path) durable: the folder itself is flushed
+// to disk. Failures are ignored; the caller's file is already in place.
+void SyncFolder(const QString& folder);
