@@ -545,4 +545,75 @@ TEST_F(CliTest, CtrlCStopsACountAndACleanUp)
     }
 }
 
+TEST_F(CliTest, RunsListsARealRunAndUndoPutsItBackOnlyWithReal)
+{
+    const QString trashed = MakeFile(QStringLiteral("Temp/a.tmp"), 100);
+    const QString held = MakeFile(QStringLiteral("Cache/b.tmp"), 20);
+    const QString deleted = MakeFile(QStringLiteral("Logs/c.tmp"), 3);
+    SaveList({Type(QStringLiteral("Temp"), 0, QStringLiteral("C:\\Temp")),
+        Type(QStringLiteral("Cache"), 1, QStringLiteral("C:\\Cache")),
+        Type(QStringLiteral("Logs"), 2, QStringLiteral("C:\\Logs"))});
+
+    TCliResult r = Run({QStringLiteral("runs")});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, QStringLiteral("No clean-up run has been recorded.\n"));
+    r = Run({QStringLiteral("undo")});
+    EXPECT_EQ(r.Exit, 2) << "nothing to undo";
+
+    ASSERT_EQ(Run({QStringLiteral("clean"), QStringLiteral("--real")}).Exit, 0);
+    r = Run({QStringLiteral("runs"), QStringLiteral("--json")});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QJsonArray runs
+        = QJsonDocument::fromJson(r.Out.toUtf8()).object()[QStringLiteral("runs")].toArray();
+    ASSERT_EQ(runs.size(), 1);
+    const QJsonObject run = runs[0].toObject();
+    EXPECT_EQ(run[QStringLiteral("trashed")].toInt(), 1);
+    EXPECT_EQ(run[QStringLiteral("moved")].toInt(), 1);
+    EXPECT_EQ(run[QStringLiteral("deleted")].toInt(), 1);
+    EXPECT_EQ(run[QStringLiteral("restorable")].toInt(), 2);
+    EXPECT_EQ(run[QStringLiteral("restorable_bytes")].toInt(), 120);
+    EXPECT_TRUE(run[QStringLiteral("finished")].toBool());
+    r = Run({QStringLiteral("runs")});
+    EXPECT_TRUE(r.Out.startsWith(QStringLiteral(" 1  ") + run[QStringLiteral("id")].toString()))
+        << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("3 files: 1 to the trash, 1 to the holding folder, 1 "
+                                              "deleted; 2 can be put back (120 bytes)")))
+        << r.Out.toStdString();
+
+    r = Run({QStringLiteral("undo")});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("would put back   C:\\Temp\\a.tmp\n")))
+        << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("nothing was moved")));
+    EXPECT_FALSE(QFile::exists(trashed));
+
+    r = Run({QStringLiteral("undo"), run[QStringLiteral("id")].toString(), QStringLiteral("--real"),
+        QStringLiteral("--json")});
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QJsonObject undone = QJsonDocument::fromJson(r.Out.toUtf8()).object();
+    EXPECT_FALSE(undone[QStringLiteral("dry_run")].toBool());
+    EXPECT_EQ(undone[QStringLiteral("restored")].toInt(), 2);
+    EXPECT_EQ(undone[QStringLiteral("deleted")].toInt(), 1);
+    EXPECT_EQ(undone[QStringLiteral("files")].toArray().size(), 2);
+    EXPECT_EQ(ReadFile(trashed), QByteArray(100, 'x'));
+    EXPECT_EQ(ReadFile(held), QByteArray(20, 'x'));
+    EXPECT_FALSE(QFile::exists(deleted));
+    EXPECT_TRUE(
+        ReadFile(DataDir() + QStringLiteral("/Tidax.LOG.TXT")).contains("Tidax 2013 Undo Log - "));
+
+    r = Run({QStringLiteral("runs"), QStringLiteral("--json")});
+    EXPECT_EQ(QJsonDocument::fromJson(r.Out.toUtf8())
+                  .object()[QStringLiteral("runs")][0][QStringLiteral("restorable")]
+                  .toInt(),
+        0);
+    for (const QStringList& bad : {QStringList {QStringLiteral("undo"), QStringLiteral("7")},
+             QStringList {QStringLiteral("undo"), QStringLiteral("1"), QStringLiteral("2")},
+             QStringList {QStringLiteral("runs"), QStringLiteral("1")},
+             QStringList {QStringLiteral("runs"), QStringLiteral("--real")},
+             QStringList {QStringLiteral("undo"), QStringLiteral("--yes")}}) {
+        r = Run(bad);
+        EXPECT_EQ(r.Exit, 2) << bad.join(u' ').toStdString();
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliOutput.h"
+#include "cli/CliRuns.h"
 #include "common/allfuncs.h"
 #include "common/specialfolders.h"
 
@@ -18,6 +19,9 @@ const QString Usage = QStringLiteral(
     "  count N               count the files type N would process\n"
     "  clean [--real] [--yes]\n"
     "                        run every enabled type (a test run unless --real)\n"
+    "  runs                  the recorded real runs, newest first, and what can be put back\n"
+    "  undo [RUN] [--real]   put back the files a run trashed or moved (RUN: its id, its place\n"
+    "                        in 'runs' or 'last', the default); a dry run unless --real\n"
     "\n"
     "Methods: 0 Recycle Bin (desktop trash), 1 holding folder, 2 delete permanently.\n"
     "--json prints one JSON document instead of the text; --quiet prints nothing on standard\n"
@@ -45,8 +49,8 @@ int RunCliProgram(const QStringList& arguments)
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
         QStringLiteral("Use DIR as the data folder (data file and logs); created if missing."),
         QStringLiteral("DIR"));
-    const QCommandLineOption real(
-        QStringLiteral("real"), QStringLiteral("clean: act on the files instead of a test run."));
+    const QCommandLineOption real(QStringLiteral("real"),
+        QStringLiteral("clean, undo: act on the files instead of a test or dry run."));
     const QCommandLineOption yes(QStringLiteral("yes"),
         QStringLiteral("clean: go on when the Recycle Bin check disables some types."));
     const QCommandLineOption json(QStringLiteral("json"),
@@ -57,7 +61,7 @@ int RunCliProgram(const QStringList& arguments)
         QStringLiteral("Use only the list in the data file; without one, stop with status 2."));
     parser.addOptions({dataDir, real, yes, json, quiet, noDefaults});
     parser.addPositionalArgument(
-        QStringLiteral("command"), QStringLiteral("list, show, count or clean"));
+        QStringLiteral("command"), QStringLiteral("list, show, count, clean, runs or undo"));
     parser.addPositionalArgument(
         QStringLiteral("N"), QStringLiteral("type number, from 1"), QStringLiteral("[N]"));
 
@@ -78,13 +82,18 @@ int RunCliProgram(const QStringList& arguments)
         return UsageError(QStringLiteral("no command given"));
     const QString command = words.first();
     const bool numbered = command == QLatin1String("show") || command == QLatin1String("count");
-    if (!numbered && command != QLatin1String("list") && command != QLatin1String("clean"))
+    const bool undo = command == QLatin1String("undo");
+    if (!numbered && !undo && command != QLatin1String("list") && command != QLatin1String("clean")
+        && command != QLatin1String("runs"))
         return UsageError(QStringLiteral("unknown command '%1'").arg(command));
-    if (words.size() != (numbered ? 2 : 1))
+    if (undo ? words.size() > 2 : words.size() != (numbered ? 2 : 1))
         return UsageError(numbered ? QStringLiteral("%1 takes one type number").arg(command)
+                : undo             ? QStringLiteral("undo takes at most one run")
                                    : QStringLiteral("%1 takes no arguments").arg(command));
-    if (command != QLatin1String("clean") && (parser.isSet(real) || parser.isSet(yes)))
-        return UsageError(QStringLiteral("--real and --yes belong to clean"));
+    if (command != QLatin1String("clean") && parser.isSet(yes))
+        return UsageError(QStringLiteral("--yes belongs to clean"));
+    if (command != QLatin1String("clean") && !undo && parser.isSet(real))
+        return UsageError(QStringLiteral("--real belongs to clean and undo"));
     if (parser.isSet(json) && parser.isSet(quiet))
         return UsageError(QStringLiteral("--json and --quiet exclude each other"));
     const TCliOutput output = parser.isSet(json) ? TCliOutput::Json
@@ -94,6 +103,11 @@ int RunCliProgram(const QStringList& arguments)
     const QString folder = parser.isSet(dataDir)
         ? QDir(parser.value(dataDir)).absolutePath() + QLatin1Char('/')
         : DataFolder();
+    // Runs are read from their journals; the list of types plays no part.
+    if (command == QLatin1String("runs"))
+        return ListRuns(folder, output);
+    if (undo)
+        return UndoRunFiles(folder, words.value(1), parser.isSet(real), output);
     const TCliTypes loaded
         = LoadCliTypes(folder, output == TCliOutput::Quiet, parser.isSet(noDefaults));
     if (!loaded.Error.isEmpty()) {

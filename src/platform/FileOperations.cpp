@@ -316,10 +316,25 @@ QByteArray PartialCopyName()
     return ".Tidax-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".part";
 }
 
+// A rename that never replaces an entry at the target: EEXIST when the name is taken.
+int RenameNoReplace(int fromFd, const char* from, int toFd, const char* to)
+{
+    if (::renameat2(fromFd, from, toFd, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a hard link refuses a taken name just as firmly.
+    if (::linkat(fromFd, from, toFd, to, 0) != 0)
+        return errno;
+    ::unlinkat(fromFd, from, 0);
+    return 0;
+}
+
 // Copies the anchored file (a regular file or a link) beside the target and renames the copy
-// over the target; the source stays.
+// to the target, over an earlier entry when `replace`, else only while the name is free; the
+// source stays.
 bool CopyIntoPlace(const TFileAnchor& file, const struct stat& source, int targetFd,
-    const QByteArray& targetName, int* error)
+    const QByteArray& targetName, int* error, bool replace = true)
 {
     QByteArray partial;
     int out = -1;
@@ -360,9 +375,34 @@ bool CopyIntoPlace(const TFileAnchor& file, const struct stat& source, int targe
             return false;
         }
     }
-    if (::renameat(targetFd, partial.constData(), targetFd, targetName.constData()) != 0) {
-        const int code = errno;
+    const int code = replace
+        ? (::renameat(targetFd, partial.constData(), targetFd, targetName.constData()) == 0 ? 0
+                                                                                            : errno)
+        : RenameNoReplace(targetFd, partial.constData(), targetFd, targetName.constData());
+    if (code != 0) {
         ::unlinkat(targetFd, partial.constData(), 0);
+        return Fail(error, code);
+    }
+    return true;
+}
+
+// Removes the source of a finished copy while it is still the file that was copied, else takes
+// the copy back.
+bool RemoveCopiedSource(const TFileAnchor& file, const struct stat& source, int targetFd,
+    const QByteArray& targetName, int* error)
+{
+    struct stat now {};
+    if (!StatAnchored(file, &now, error) || now.st_ino != source.st_ino
+        || now.st_size != source.st_size || now.st_mtim.tv_sec != source.st_mtim.tv_sec
+        || now.st_mtim.tv_nsec != source.st_mtim.tv_nsec) {
+        ::unlinkat(targetFd, targetName.constData(), 0);
+        if (error && *error == 0)
+            *error = ESTALE;
+        return false;
+    }
+    if (::unlinkat(file.FolderFd, file.Name.constData(), 0) != 0) {
+        const int code = errno;
+        ::unlinkat(targetFd, targetName.constData(), 0);
         return Fail(error, code);
     }
     return true;
@@ -404,7 +444,39 @@ bool DeleteAnchoredFile(const TFileAnchor& file, int* error)
     return true;
 }
 
-bool MoveAnchoredFile(const TFileAnchor& file, const QString& targetWindowsPath, int* error)
+TFileIdentity IdentityOf(const struct stat& info)
+{
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+bool IdentityAt(int folderFd, const QByteArray& name, TFileIdentity* identity, int* error)
+{
+    struct stat info {};
+    if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail(error, errno);
+    *identity = IdentityOf(info);
+    return true;
+}
+
+bool MoveAnchoredFileBack(
+    const TFileAnchor& file, int targetFolderFd, const QByteArray& targetName, int* error)
+{
+    struct stat source {};
+    if (!StatAnchored(file, &source, error))
+        return false;
+    const int code = RenameNoReplace(
+        file.FolderFd, file.Name.constData(), targetFolderFd, targetName.constData());
+    if (code == 0)
+        return true;
+    if (code != EXDEV)
+        return Fail(error, code);
+    return CopyIntoPlace(file, source, targetFolderFd, targetName, error, false)
+        && RemoveCopiedSource(file, source, targetFolderFd, targetName, error);
+}
+
+bool MoveAnchoredFile(
+    const TFileAnchor& file, const QString& targetWindowsPath, int* error, TFileIdentity* placed)
 {
     struct stat source {};
     if (!StatAnchored(file, &source, error))
@@ -421,22 +493,10 @@ bool MoveAnchoredFile(const TFileAnchor& file, const QString& targetWindowsPath,
     } else if (errno != EXDEV) {
         Fail(error, errno);
     } else if (CopyIntoPlace(file, source, targetFd, targetName, error)) {
-        // Removed only while it is still the file that was copied.
-        struct stat now {};
-        if (!StatAnchored(file, &now, error) || now.st_ino != source.st_ino
-            || now.st_size != source.st_size || now.st_mtim.tv_sec != source.st_mtim.tv_sec
-            || now.st_mtim.tv_nsec != source.st_mtim.tv_nsec) {
-            ::unlinkat(targetFd, targetName.constData(), 0);
-            if (error && *error == 0)
-                *error = ESTALE;
-        } else if (::unlinkat(file.FolderFd, file.Name.constData(), 0) != 0) {
-            const int code = errno;
-            ::unlinkat(targetFd, targetName.constData(), 0);
-            Fail(error, code);
-        } else {
-            moved = true;
-        }
+        moved = RemoveCopiedSource(file, source, targetFd, targetName, error);
     }
+    if (moved && placed)
+        IdentityAt(targetFd, targetName, placed, nullptr);
     ::close(targetFd);
     return moved;
 }

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+struct stat;
+
 // File operations on Windows paths, translated through the drive table. Each returns whether it
 // succeeded and, on failure, the host error code (errno) for SysErrorMessage. A path on no
 // mapped drive fails with ENOENT ("path not found").
@@ -24,6 +26,19 @@ bool ClearFileAttributes(const QString& windowsPath);
 bool ForceDirectories(const QString& windowsPath);
 // The file's size as a listing of its folder reports it now, or 0 when it cannot be found.
 qint64 CurrentFileSize(const QString& windowsPath);
+
+// A file as it stands in its folder: enough to tell it from another file that takes its name
+// later. A rename keeps all four; a copy across file systems keeps size and modification time.
+struct TFileIdentity {
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = 0;
+    qint64 ModifiedNs = 0; // nanoseconds since the epoch
+    bool operator==(const TFileIdentity&) const = default;
+};
+TFileIdentity IdentityOf(const struct stat& info);
+// The entry `name` of the open folder as it is now, links not followed; false with the error.
+bool IdentityAt(int folderFd, const QByteArray& name, TFileIdentity* identity, int* error);
 
 // ---- Files reached through the folder a search opened ----
 // Each acts inside anchor.FolderFd on anchor.Name, never on a path resolved again, and refuses
@@ -44,7 +59,14 @@ bool DeleteAnchoredFile(const TFileAnchor& file, int* error);
 // is replaced in the same atomic rename, which happens only while the source is still there.
 // Across file systems the file is copied beside the target (never opened in a way that can
 // block), flushed, renamed into place, and only then removed at its source.
-bool MoveAnchoredFile(const TFileAnchor& file, const QString& targetWindowsPath, int* error);
+// On success `placed`, when given, is the file as it now stands at the target.
+bool MoveAnchoredFile(const TFileAnchor& file, const QString& targetWindowsPath, int* error,
+    TFileIdentity* placed = nullptr);
+// Puts the file back as `targetName` in the open folder `targetFolderFd` without ever replacing
+// an entry there (EEXIST when the name is taken). Across file systems the file is copied beside
+// the target, flushed, given the name only while it is free, and then removed at its source.
+bool MoveAnchoredFileBack(
+    const TFileAnchor& file, int targetFolderFd, const QByteArray& targetName, int* error);
 
 // The anchor of a file named by a path rather than found by a search: its folder opened by path.
 class TPathAnchor {

@@ -82,6 +82,8 @@ struct TOpenTrash {
     // Empty for the home trash, whose records hold absolute paths; else the mount point the
     // records' paths are relative to.
     QByteArray TopDir;
+    // The host path of the folder that holds files/ and info/.
+    QByteArray Folder;
 };
 
 bool Fail(int* error, int code)
@@ -163,11 +165,15 @@ bool OpenTopDirTrash(int topFd, TOpenTrash* trash)
     const TFd shared = OpenFolderAt(topFd, ".Trash", false);
     if (shared.IsOpen() && StickyFolder(shared.Get())) {
         const TFd own = OpenFolderAt(shared.Get(), uid.constData(), true);
-        if (own.IsOpen() && OwnedFolder(own.Get(), false) && OpenTrashParts(own.Get(), trash) == 0)
+        if (own.IsOpen() && OwnedFolder(own.Get(), false)
+            && OpenTrashParts(own.Get(), trash) == 0) {
+            trash->Folder = ".Trash/" + uid;
             return true;
+        }
     }
     const QByteArray ownName = ".Trash-" + uid;
     const TFd own = OpenFolderAt(topFd, ownName.constData(), true);
+    trash->Folder = ownName;
     return own.IsOpen() && OwnedFolder(own.Get(), true) && OpenTrashParts(own.Get(), trash) == 0;
 }
 
@@ -239,6 +245,7 @@ std::shared_ptr<const THomeTrash> OpenHomeTrash(const QByteArray& dataHome, TFd 
     if (*error != 0)
         return nullptr;
     home->DataHome = dataHome;
+    home->Trash.Folder = (dataHome.endsWith('/') ? dataHome : dataHome + '/') + "Trash";
     home->DataId = IdOf(data.Get());
     home->RootId = IdOf(home->Root.Get());
     home->FilesId = IdOf(home->Trash.Files.Get());
@@ -300,6 +307,8 @@ std::shared_ptr<const TOpenTrash> OpenTrashFor(
         return nullptr;
     }
     trash->TopDir = mount->MountPoint;
+    trash->Folder = (mount->MountPoint.endsWith('/') ? mount->MountPoint : mount->MountPoint + '/')
+        + trash->Folder;
     return trash;
 }
 
@@ -371,8 +380,10 @@ int RenameNoReplace(int fromFd, const char* from, int toFd, const char* to)
     return ::renameat(fromFd, from, toFd, to) == 0 ? 0 : errno;
 }
 
-// Moves the checked entry into an open trash under a free name; 0 or the error.
-int PutInTrash(const TFileAnchor& file, const TOpenTrash& trash, const QByteArray& record)
+// Moves the checked entry into an open trash under a free name, given back in *trashedAs; 0 or
+// the error.
+int PutInTrash(const TFileAnchor& file, const TOpenTrash& trash, const QByteArray& record,
+    QByteArray* trashedAs)
 {
     const char* name = file.Name.constData();
     // The record comes first and exclusively, so two programs trashing one name at once each end
@@ -421,6 +432,7 @@ int PutInTrash(const TFileAnchor& file, const TOpenTrash& trash, const QByteArra
             ::unlinkat(trash.Info.Get(), recordName.constData(), 0);
             return ESTALE;
         }
+        *trashedAs = trashedName;
         return 0;
     }
     return EEXIST;
@@ -428,7 +440,7 @@ int PutInTrash(const TFileAnchor& file, const TOpenTrash& trash, const QByteArra
 
 } // namespace
 
-bool TrashAnchoredFile(const TFileAnchor& file, int* error)
+bool TrashAnchoredFile(const TFileAnchor& file, int* error, TTrashedEntry* where)
 {
     if (!file.IsValid() || file.Name.contains('/'))
         return Fail(error, EINVAL);
@@ -452,9 +464,17 @@ bool TrashAnchoredFile(const TFileAnchor& file, int* error)
             = OpenTrashFor(folder.st_dev, realFolder, &code);
         if (!trash)
             return Fail(error, code);
-        code = PutInTrash(file, *trash, RecordFor(realFolder, file.Name, trash->TopDir));
-        if (code == 0)
+        QByteArray trashedAs;
+        code
+            = PutInTrash(file, *trash, RecordFor(realFolder, file.Name, trash->TopDir), &trashedAs);
+        if (code == 0) {
+            if (where) {
+                where->TrashFolder = trash->Folder;
+                where->Name = trashedAs;
+                where->File = IdentityOf(entry);
+            }
             return true;
+        }
         // A home trash deleted and made again can come back with the inode numbers of the one
         // kept open, whose folders then take no entries: it is opened afresh, once.
         if (code != ENOENT || attempt > 0

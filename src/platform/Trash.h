@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileAnchor.h"
+#include "platform/FileOperations.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,10 +24,20 @@
 //   EXDEV   the file's device has no trash the user can trust or create
 //   other   the host's error of the call that failed (ENOSPC, EROFS, ...)
 
+// Where a trashed file went, so that it can be put back: the trash folder that holds files/ and
+// info/, the file's name in files/ (its record in info/ is that name and ".trashinfo"), and the
+// file itself, which the move leaves unchanged.
+struct TTrashedEntry {
+    QByteArray TrashFolder;
+    QByteArray Name;
+    TFileIdentity File;
+};
+
 // Moves the entry `file.Name` of the open folder `file.FolderFd` to the trash, as the entry it
 // is (a link goes as the link). With Device and Inode set, an entry that is no longer that file
-// is refused. The folder is never resolved again from a path.
-bool TrashAnchoredFile(const TFileAnchor& file, int* error);
+// is refused. The folder is never resolved again from a path. On success `where`, when given,
+// tells where the file went.
+bool TrashAnchoredFile(const TFileAnchor& file, int* error, TTrashedEntry* where = nullptr);
 
 // The same for a Windows path: its parent folder is opened and the file trashed inside it.
 bool TrashOneFile(const QString& windowsPath, int* error);

@@ -158,10 +158,16 @@ bool TCleanupRun::Start(bool testMode, QString* error)
 
     fStopEvent = CreateNamedEvent(CleanupStopEventName());
     fStopEvent->Reset();
+    const QDateTime started = QDateTime::currentDateTime();
     fLog.TryWriteLines({kStars,
         (testMode ? QStringLiteral("Tidax 2013 TEST Log - ") : QStringLiteral("Tidax 2013 Log - "))
-            + LogDateTime(QDateTime::currentDateTime()),
+            + LogDateTime(started),
         kStars});
+    // Without its journal the run still cleans; it just cannot be undone in one step.
+    if (QString journalError; !testMode && !fJournal.Open(fDataFolder, started, &journalError))
+        fLog.TryWriteLines({QStringLiteral("The run journal cannot be written (%1); this run "
+                                           "cannot be undone")
+                                .arg(journalError)});
     CleanSum = NonPermSum = CleanErr = 0;
     CleanSize = 0;
     CleanedTypes = 1;
@@ -283,6 +289,8 @@ void TCleanupRun::Finish(bool stopped)
     }
     fLog.TryWriteLines(closing);
     fLog.Close();
+    if (!TestMode)
+        fJournal.Close(QDateTime::currentDateTime());
     fRunLock.reset();
 
     TRunSummary summary;
@@ -453,7 +461,9 @@ void TCleanupRun::FlushRecycle()
             CleanSize -= queued.Size;
             continue;
         }
-        if (TrashAnchoredFile(queued.File.Anchor(), &error)) {
+        if (TTrashedEntry where; TrashAnchoredFile(queued.File.Anchor(), &error, &where)) {
+            fJournal.Trashed(queued.Name, queued.File.Anchor().HostPath(), where.TrashFolder,
+                where.Name, where.File);
             lines << QStringLiteral("\t") + LogText(queued.Name);
             continue;
         }
@@ -485,7 +495,9 @@ void TCleanupRun::MoveOne(const QString& S, qint64 fSize)
         return;
     }
     int error = file.Error();
-    if (error == 0 && MoveAnchoredFile(file.Anchor(), target, &error)) {
+    if (TFileIdentity placed;
+        error == 0 && MoveAnchoredFile(file.Anchor(), target, &error, &placed)) {
+        fJournal.Moved(S, file.Anchor().HostPath(), target, placed);
         fLog.WriteLine(QStringLiteral("\t") + LogText(S));
         CountOne(fSize, false);
     } else {
@@ -503,7 +515,9 @@ void TCleanupRun::DeleteOne(const QString& S, qint64 fSize)
         return;
     }
     int error = file.Error();
+    TFileIdentity deleted {file.Anchor().Device, file.Anchor().Inode, fSize, 0};
     if (error == 0 && DeleteAnchoredFile(file.Anchor(), &error)) {
+        fJournal.Deleted(S, file.Anchor().HostPath(), deleted);
         fLog.WriteLine(QStringLiteral("\t") + LogText(S));
         CountOne(fSize, true);
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/RecycleBin.h"
+#include "app/core/RunJournal.h"
 #include "app/core/RunLog.h"
 #include "engine/DigestSet.h"
 #include "model/norvikObjs.h"
@@ -153,6 +154,8 @@ private:
     AllBinInfo& fAbi;
     QString fDataFolder;
     TRunLog fLog;
+    // Where each file of a real run went, for undoing the run.
+    TRunJournal fJournal;
     TEventHandle fStopEvent;
     std::unique_ptr<TFolderLock> fRunLock;
     std::shared_ptr<TJunkFileObj> fCurrentType;

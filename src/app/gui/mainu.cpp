@@ -21,6 +21,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
@@ -109,6 +110,7 @@ void TNorvikForm::FormCreate()
     EnsureDataFolder();
     ICleanupView& view = *this;
     fRun = std::make_unique<TCleanupRun>(fRows, view, fBin.abi, fDataFiles.Folder());
+    fUndoTask = std::make_unique<TUndoTask>(fDataFiles.Folder());
 
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
@@ -129,6 +131,7 @@ void TNorvikForm::FormCreate()
     setMinimumSize(460, 350);
 
     LoadTypes();
+    ReadLastRun();
     aAddUpdate();
 }
 
@@ -172,6 +175,9 @@ void TNorvikForm::CreateActions()
     aCheckAll = make("aCheckAll", QStringLiteral("Check &All"), QString(), MainIcon("checkall"));
     aClearAll
         = make("aClearAll", QStringLiteral("Unchec&k All"), QString(), MainIcon("uncheckall"));
+    aUndoRun = make("aUndoRun", QStringLiteral("&Undo clean-up"),
+        QStringLiteral("Put back the files the last clean-up run sent to the Recycle Bin or moved "
+                       "to the holding folder"));
 
     aAdd->setShortcut(QKeySequence(Qt::Key_Insert));
     aRem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
@@ -192,6 +198,7 @@ void TNorvikForm::CreateActions()
     connect(aDefaults, &QAction::triggered, this, &TNorvikForm::aDefaultsExecute);
     connect(aUndo, &QAction::triggered, this, &TNorvikForm::aUndoExecute);
     connect(aCount, &QAction::triggered, this, &TNorvikForm::aCountExecute);
+    connect(aUndoRun, &QAction::triggered, this, &TNorvikForm::aUndoRunExecute);
     connect(aUp, &QAction::triggered, this, &TNorvikForm::aUpExecute);
     connect(aDn, &QAction::triggered, this, &TNorvikForm::aDnExecute);
     connect(aCheckAll, &QAction::triggered, this, [this] { aCheckAllExecute(true); });
@@ -330,6 +337,7 @@ void TNorvikForm::CreatePopup()
     pmMain->addSeparator();
     entry("mnuProperties", QStringLiteral("Display &properties"), aProps);
     entry("mnuCount", QStringLiteral("Coun&t matching files"), aCount);
+    entry("mnuUndoRun", QStringLiteral("Undo la&st clean-up"), aUndoRun);
     pmMain->addSeparator();
     pmMain->addAction(aCheckAll);
     pmMain->addAction(aClearAll);
@@ -515,6 +523,8 @@ void TNorvikForm::closeEvent(QCloseEvent* event)
             fCloseRequested = true;
             if (fVeryBusy == 2)
                 fRun->Stop();
+            else if (fVeryBusy == 3)
+                fUndoTask->Stop();
             else
                 fCount.Stop();
         }
@@ -555,6 +565,7 @@ void TNorvikForm::aAddUpdate()
     aDn->setEnabled(idle && hasSelection && selected < count - 1);
     aCheckAll->setEnabled(idle && count > 0);
     aClearAll->setEnabled(idle && count > 0);
+    aUndoRun->setEnabled(idle ? fLastRunRestorable > 0 : fVeryBusy == 3);
     mnuMethodAll->menuAction()->setEnabled(idle && count > 0);
     aHelp->setEnabled(idle);
     aAbout->setEnabled(idle);
@@ -902,6 +913,8 @@ void TNorvikForm::RunFinished(const TRunSummary& summary)
     pnlHint->clear();
     aCleanup->setText(QStringLiteral("&Clean up"));
     aCleanup->setIcon(MainIcon("cleanup"));
+    if (!summary.TestMode)
+        ReadLastRun();
     BusyEnded();
     if (fCloseRequested) {
         QTimer::singleShot(0, this, &QWidget::close);
@@ -922,6 +935,75 @@ void TNorvikForm::RunFinished(const TRunSummary& summary)
     message.Icon = summary.Warning ? TMessage::Error : TMessage::Question;
     message.Buttons = TMessage::Yes | TMessage::No;
     message.HelpTopic = summary.HelpTopic;
+    if (ShowMessage(this, message) == TMessage::Yes)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(summary.LogPath));
+}
+
+// ---- Undo of a clean-up run ----------------------------------------------------------------
+
+void TNorvikForm::ReadLastRun()
+{
+    fLastRunJournal = TRunJournal::Find(fDataFiles.Folder(), QString());
+    fLastRunRestorable = 0;
+    fLastRunQuestion.clear();
+    if (fLastRunJournal.isEmpty())
+        return;
+    const TRunRecord run = TRunJournal::Read(fLastRunJournal);
+    fLastRunRestorable = run.Restorable();
+    fLastRunQuestion = TUndoRun::Question(run);
+}
+
+void TNorvikForm::aUndoRunExecute()
+{
+    if (fVeryBusy == 3) {
+        fUndoTask->Stop();
+        return;
+    }
+    if (fVeryBusy != 0 || fLastRunRestorable <= 0)
+        return;
+    TMessage question;
+    question.Title = TApplicationTitle::Text();
+    question.Text = fLastRunQuestion;
+    question.Icon = TMessage::Question;
+    question.Buttons = TMessage::Yes | TMessage::No;
+    if (ShowMessage(this, question) != TMessage::Yes)
+        return;
+    fVeryBusy = 3;
+    SetListReadOnly(true);
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    aUndoRun->setText(QStringLiteral("&Stop"));
+    pnlHint->setText(QStringLiteral("Putting back the files of the last clean-up run..."));
+    aAddUpdate();
+    fUndoTask->Start(
+        fLastRunJournal, false,
+        [this](int done, int total) {
+            pnlHint->setText(QStringLiteral("Putting back %1 of %2 files...")
+                                 .arg(QLocale().toString(done), QLocale().toString(total)));
+        },
+        [this](bool started, const TUndoSummary& summary, const QString& error) {
+            UndoFinished(started, summary, error);
+        });
+}
+
+void TNorvikForm::UndoFinished(bool started, const TUndoSummary& summary, const QString& error)
+{
+    pnlHint->clear();
+    aUndoRun->setText(QStringLiteral("&Undo clean-up"));
+    ReadLastRun();
+    BusyEnded();
+    if (fCloseRequested) {
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    if (!started) {
+        ShowError(error);
+        return;
+    }
+    TMessage message;
+    message.Title = TApplicationTitle::Text();
+    message.Text = summary.Text() + QStringLiteral("\r\n\r\nDo you want to view the log file?");
+    message.Icon = summary.NotRestored > 0 ? TMessage::Warning : TMessage::Question;
+    message.Buttons = TMessage::Yes | TMessage::No;
     if (ShowMessage(this, message) == TMessage::Yes)
         QDesktopServices::openUrl(QUrl::fromLocalFile(summary.LogPath));
 }

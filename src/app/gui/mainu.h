@@ -3,6 +3,7 @@
 #include "app/core/CleanupRun.h"
 #include "app/core/RecycleBin.h"
 #include "app/core/TypeCount.h"
+#include "app/core/UndoTask.h"
 #include "app/gui/CoalescedPost.h"
 #include "app/gui/JunkListRows.h"
 #include "app/gui/JunkListView.h"
@@ -71,8 +72,9 @@ public:
     QAction* aDn;
     QAction* aCheckAll;
     QAction* aClearAll;
+    QAction* aUndoRun; // puts back the files of the last real run; its Stop while that goes on
 
-    // 0 idle, 1 counting one type, 2 clean-up run active.
+    // 0 idle, 1 counting one type, 2 clean-up run active, 3 undoing a run.
     int VeryBusy() const { return fVeryBusy; }
     // The row being counted or processed; -1 when idle.
     int CleanIdx() const;
@@ -117,6 +119,7 @@ public:
     void aDnExecute();
     void aCheckAllExecute(bool value);
     void aCountExecute();
+    void aUndoRunExecute();
     void mnuMethodAllClick();
     void mnuSharedAllClick(qint32 method);
     void pmMainPopup(const QPoint& position);
@@ -149,6 +152,9 @@ private:
     // Shows a Recycle Bin gate's message as its action says; true when the caller may go on.
     bool ShowGate(const TBinGateResult& gate);
     void lvJunkItemChanged(QListWidgetItem* item);
+    // What the last real run's journal says can be put back, for the command and its question.
+    void ReadLastRun();
+    void UndoFinished(bool started, const TUndoSummary& summary, const QString& error);
 
     // ICleanupView
     void ShowFileCount(qint32 count) override;
@@ -163,6 +169,10 @@ private:
     std::unique_ptr<TJunkFileObj> fUndoObj;
     std::unique_ptr<TCleanupRun> fRun;
     TTypeCount fCount;
+    std::unique_ptr<TUndoTask> fUndoTask;
+    QString fLastRunJournal;
+    QString fLastRunQuestion;
+    int fLastRunRestorable = 0;
     int fVeryBusy = 0;
     int fCountIdx = -1;
     bool fActivated = false;

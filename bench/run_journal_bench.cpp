@@ -1,0 +1,158 @@
+// What the run journal costs a real clean-up run, and how long an undo of that run takes. For
+// each of the trash and the holding folder, ROUNDS rounds of two real runs of one type over a
+// fresh tree of FILES files (100 per folder): one with its journal, one without (a file named
+// "Runs" in its data folder keeps the journal from opening, and the run goes on without it).
+// The medians are compared; the undo of the first journalled run is timed too. The trash lies
+// in a temporary folder on the same device.
+//
+//     run_journal_bench [FILES [ROUNDS]]        # default 40000 and 3; run in $TMPDIR
+
+#include "app/core/CleanupRun.h"
+#include "app/core/RecycleBin.h"
+#include "app/core/RunJournal.h"
+#include "app/core/UndoRun.h"
+#include "platform/DriveTable.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int FilesPerFolder = 100;
+
+class OneTypeRows : public IJunkRows {
+public:
+    TJunkFileObj Type;
+    int RowCount() const override { return 1; }
+    bool RowTicked(int) const override { return true; }
+    const TJunkFileObj& RowType(int) const override { return Type; }
+    QString RowCaption(int) const override { return Type.TypName(); }
+};
+
+class QuietView : public ICleanupView {
+public:
+    std::optional<TRunSummary> Summary;
+    void ShowFileCount(qint32) override { }
+    void ShowProgress(const QString&) override { }
+    void SelectRow(int) override { }
+    void RunStarted() override { }
+    void RunFinished(const TRunSummary& summary) override
+    {
+        Summary = summary;
+        QCoreApplication::quit();
+    }
+};
+
+void MakeTree(const QString& root, int files)
+{
+    for (int f = 0; f * FilesPerFolder < files; ++f) {
+        const QString folder = root + QStringLiteral("/Cache/F%1").arg(f);
+        QDir().mkpath(folder);
+        for (int n = 0; n < FilesPerFolder && f * FilesPerFolder + n < files; ++n) {
+            QFile file(folder + QStringLiteral("/junk%1.tmp").arg(n));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("junk");
+        }
+    }
+}
+
+double Seconds(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One real run of the type over a fresh tree; its time in seconds, or a negative number.
+double TimedRun(OneTypeRows& rows, const QString& tree, const QString& data, int files)
+{
+    QDir(tree).removeRecursively();
+    MakeTree(tree, files);
+    TDriveTable::SetCurrent(TDriveTable({{QChar(u'T'), QDir(tree).canonicalPath()}}));
+    QuietView view;
+    AllBinInfo abi;
+    TCleanupRun run(rows, view, abi, data);
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    if (!run.Start(false, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return -1;
+    }
+    QCoreApplication::exec();
+    return view.Summary && view.Summary->CleanSum == files ? Seconds(clock) : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/tidax-journal-bench-XXXXXX"));
+    const QString home = scratch.path() + QStringLiteral("/home");
+    QDir().mkpath(home);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+    const QString withJournal = scratch.path() + QStringLiteral("/data");
+    const QString withoutJournal = scratch.path() + QStringLiteral("/data-no-journal");
+    QDir().mkpath(withJournal);
+    QDir().mkpath(withoutJournal);
+    QFile blocker(QDir(withoutJournal).filePath(TRunJournal::FolderName()));
+    blocker.open(QIODevice::WriteOnly);
+    const QString tree = scratch.path() + QStringLiteral("/tree");
+
+    struct TMethod {
+        const char* Name;
+        qint32 Method;
+    };
+    for (const TMethod method : {TMethod {"trash", 0}, TMethod {"holding folder", 1}}) {
+        OneTypeRows rows;
+        rows.Type.SetTypName(QStringLiteral("Junk"));
+        rows.Type.SetBacktype(method.Method);
+        rows.Type.SetDirs({{QStringLiteral("T:\\Cache"), 0}});
+        rows.Type.SetDeletes({QStringLiteral("*.tmp")});
+        std::vector<double> with, without;
+        double undoSeconds = -1;
+        TUndoSummary undone;
+        for (int round = 0; round < rounds; ++round) {
+            for (const bool journal : {round % 2 == 0, round % 2 != 0}) {
+                const double seconds
+                    = TimedRun(rows, tree, journal ? withJournal : withoutJournal, files);
+                if (seconds < 0)
+                    return 1;
+                (journal ? with : without).push_back(seconds);
+                if (journal && undoSeconds < 0) {
+                    TUndoRun undo(withJournal);
+                    QString error;
+                    QElapsedTimer clock;
+                    clock.start();
+                    undo.Run(TRunJournal::Find(withJournal, QString()), false, &undone, &error);
+                    undoSeconds = Seconds(clock);
+                }
+                // What the run left is cleared outside the timing.
+                QDir(home + QStringLiteral("/Trash")).removeRecursively();
+                QDir(tree).removeRecursively();
+            }
+        }
+        const double on = Median(with);
+        const double off = Median(without);
+        std::printf("%-15s %6d files  run with journal %7.3f s, without %7.3f s: %+5.1f %%  "
+                    "undo %7.3f s (%d put back, %d not)\n",
+            method.Name, files, on, off, 100.0 * (on - off) / off, undoSeconds, undone.Restored,
+            undone.NotRestored);
+    }
+    return 0;
+}

@@ -1,0 +1,479 @@
+#include "app/core/RunJournal.h"
+
+#include "platform/DriveTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr char Suffix[] = ".jsonl";
+
+// A line under construction: bytes written through a pointer into room reserved up front, as
+// one line per file must stay cheap next to the file action itself.
+class TLine {
+public:
+    explicit TLine(qsizetype room)
+        : fBytes(room, Qt::Uninitialized)
+        , fEnd(fBytes.data())
+    {
+    }
+    TLine& operator<<(const char* text)
+    {
+        while (*text)
+            *fEnd++ = *text++;
+        return *this;
+    }
+    TLine& operator<<(char c)
+    {
+        *fEnd++ = c;
+        return *this;
+    }
+    TLine& operator<<(const QByteArray& bytes)
+    {
+        std::memcpy(fEnd, bytes.constData(), size_t(bytes.size()));
+        fEnd += bytes.size();
+        return *this;
+    }
+    TLine& operator<<(quint64 value)
+    {
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = char('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (count > 0)
+            *fEnd++ = digits[--count];
+        return *this;
+    }
+    // Host bytes percent-encoded: letters, digits and "-._~/" stay, every other byte becomes
+    // %XX, so the text is ASCII that JSON needs no escape for and any byte string comes back.
+    // Takes at most three times the bytes' length.
+    TLine& Encoded(const QByteArray& hostBytes)
+    {
+        static constexpr char Hex[] = "0123456789ABCDEF";
+        static const auto kept = [] {
+            std::array<bool, 256> table {};
+            for (int c = 0; c < 256; ++c)
+                table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+                    || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~'
+                    || c == '/';
+            return table;
+        }();
+        for (const char c : hostBytes) {
+            const uchar u = uchar(c);
+            if (kept[u]) {
+                *fEnd++ = c;
+            } else {
+                *fEnd++ = '%';
+                *fEnd++ = Hex[u >> 4];
+                *fEnd++ = Hex[u & 15];
+            }
+        }
+        return *this;
+    }
+    // A JSON string of UTF-8 text: quotes, backslashes and control characters escaped. Takes
+    // at most six times the text's length and two.
+    TLine& Text(const QByteArray& utf8)
+    {
+        *fEnd++ = '"';
+        for (const char c : utf8) {
+            const uchar u = uchar(c);
+            if (c == '"' || c == '\\') {
+                *fEnd++ = '\\';
+                *fEnd++ = c;
+            } else if (u < 0x20) {
+                static constexpr char Hex[] = "0123456789abcdef";
+                *this << "\\u00";
+                *fEnd++ = Hex[u >> 4];
+                *fEnd++ = Hex[u & 15];
+            } else {
+                *fEnd++ = c;
+            }
+        }
+        *fEnd++ = '"';
+        return *this;
+    }
+    QByteArray Take()
+    {
+        fBytes.truncate(fEnd - fBytes.constData());
+        return std::move(fBytes);
+    }
+
+private:
+    QByteArray fBytes;
+    char* fEnd;
+};
+
+QByteArray Encoded(const QByteArray& hostBytes)
+{
+    TLine line(3 * hostBytes.size());
+    line.Encoded(hostBytes);
+    return line.Take();
+}
+
+QByteArray JsonText(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    TLine line(6 * utf8.size() + 2);
+    line.Text(utf8);
+    return line.Take();
+}
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += put;
+    }
+    return true;
+}
+
+QByteArray HostBytesOf(const QJsonObject& line, const char* key)
+{
+    return QByteArray::fromPercentEncoding(line.value(QLatin1String(key)).toString().toLatin1());
+}
+
+quint64 UnsignedOf(const QJsonObject& line, const char* key, bool* ok)
+{
+    bool fine = false;
+    const quint64 value = line.value(QLatin1String(key)).toString().toULongLong(&fine);
+    *ok = *ok && fine;
+    return value;
+}
+
+// One file line, or false when it lacks what an undo needs.
+bool ParseEntry(const QJsonObject& line, TJournalEntry* entry)
+{
+    const QString op = line.value(QLatin1String("op")).toString();
+    if (op == QLatin1String("trash"))
+        entry->Kind = TJournalEntry::TKind::Trashed;
+    else if (op == QLatin1String("move"))
+        entry->Kind = TJournalEntry::TKind::Moved;
+    else if (op == QLatin1String("delete"))
+        entry->Kind = TJournalEntry::TKind::Deleted;
+    else
+        return false;
+    bool ok = line.value(QLatin1String("n")).isDouble();
+    entry->Seq = line.value(QLatin1String("n")).toInt();
+    entry->WindowsPath = line.value(QLatin1String("win")).toString();
+    entry->HostPath = HostBytesOf(line, "host");
+    entry->File.Device = UnsignedOf(line, "dev", &ok);
+    entry->File.Inode = UnsignedOf(line, "ino", &ok);
+    entry->File.ModifiedNs = qint64(UnsignedOf(line, "mtime", &ok));
+    entry->File.Size = qint64(line.value(QLatin1String("size")).toDouble(-1));
+    ok = ok && entry->Seq > 0 && entry->File.Size >= 0 && entry->HostPath.startsWith('/')
+        && !entry->WindowsPath.isEmpty();
+    if (entry->Kind == TJournalEntry::TKind::Trashed) {
+        entry->TrashFolder = HostBytesOf(line, "trash");
+        entry->TrashedName = HostBytesOf(line, "name");
+        ok = ok && entry->TrashFolder.startsWith('/') && !entry->TrashedName.isEmpty()
+            && !entry->TrashedName.contains('/');
+    } else if (entry->Kind == TJournalEntry::TKind::Moved) {
+        entry->HeldPath = HostBytesOf(line, "held");
+        ok = ok && entry->HeldPath.startsWith('/');
+    }
+    return ok;
+}
+
+} // namespace
+
+int TRunRecord::Count(TJournalEntry::TKind kind) const
+{
+    return int(std::count_if(
+        Entries.begin(), Entries.end(), [kind](const TJournalEntry& e) { return e.Kind == kind; }));
+}
+
+int TRunRecord::Restorable() const
+{
+    return int(std::count_if(
+        Entries.begin(), Entries.end(), [](const TJournalEntry& e) { return e.Restorable(); }));
+}
+
+qint64 TRunRecord::RestorableBytes() const
+{
+    qint64 bytes = 0;
+    for (const TJournalEntry& entry : Entries)
+        bytes += entry.Restorable() ? entry.File.Size : 0;
+    return bytes;
+}
+
+int TRunRecord::Undone() const
+{
+    return int(std::count_if(
+        Entries.begin(), Entries.end(), [](const TJournalEntry& e) { return e.Undone; }));
+}
+
+TRunJournal::~TRunJournal()
+{
+    if (fFd >= 0)
+        ::close(fFd);
+}
+
+bool TRunJournal::Open(const QString& dataFolder, const QDateTime& started, QString* error)
+{
+    std::lock_guard lock(fLock);
+    fFailure.clear();
+    fNext = 1;
+    // The drive table does not change while a run goes on: the header holds it once, and each
+    // line's drive root is its letter's folder there.
+    QByteArray roots;
+    for (QByteArray& root : fRootPaths)
+        root.clear();
+    for (const TDriveMapping& drive : TDriveTable::Current().Drives()) {
+        const QChar letter = drive.Letter.toUpper();
+        if (letter < u'A' || letter > u'Z')
+            continue;
+        fRootPaths[letter.unicode() - u'A'] = QFile::encodeName(drive.HostFolder);
+        roots += (roots.isEmpty() ? "\"" : ",\"") + QByteArray(1, char(letter.unicode())) + "\":\""
+            + Encoded(QFile::encodeName(drive.HostFolder)) + '"';
+    }
+    const QString folder = QDir(dataFolder).filePath(FolderName());
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("The folder %1 cannot be created").arg(folder);
+        return false;
+    }
+    // Room for the new journal within the limit.
+    const QStringList existing = JournalPaths(dataFolder);
+    for (qsizetype i = KeptRuns - 1; i < existing.size(); ++i)
+        QFile::remove(existing[i]);
+
+    const QString stamp = started.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        const QString id = attempt == 1
+            ? stamp
+            : stamp + QStringLiteral("-%1").arg(attempt, 2, 10, QLatin1Char('0'));
+        const QString path = QDir(folder).filePath(id + QLatin1String(Suffix));
+        const int fd = ::open(QFile::encodeName(path).constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        fFd = fd;
+        fId = id;
+        fPath = path;
+        break;
+    }
+    if (fFd < 0) {
+        if (error)
+            *error = QStringLiteral("Too many runs started at %1").arg(stamp);
+        return false;
+    }
+    const QByteArray header = "{\"run\":" + JsonText(fId) + ",\"started\":"
+        + JsonText(started.toString(Qt::ISODateWithMs)) + ",\"roots\":{" + roots + "}}\n";
+    if (!WriteAll(fFd, header)) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fFd);
+        fFd = -1;
+        QFile::remove(fPath);
+        return false;
+    }
+    return true;
+}
+
+QByteArray TRunJournal::Line(const char* op, const QString& windowsPath, const QByteArray& hostPath,
+    const TFileIdentity& file, const QByteArray& tail, const QByteArray& tailName)
+{
+    const QByteArray utf8 = windowsPath.toUtf8();
+    TLine line(200 + 6 * utf8.size() + 3 * hostPath.size() + 3 * tail.size() + 3 * tailName.size());
+    line << "{\"n\":" << quint64(fNext++) << ",\"op\":\"" << op << "\",\"win\":";
+    line.Text(utf8) << ",\"host\":\"";
+    line.Encoded(hostPath) << "\",\"size\":" << quint64(file.Size) << ",\"dev\":\"" << file.Device
+                           << "\",\"ino\":\"" << file.Inode << "\",\"mtime\":\""
+                           << quint64(file.ModifiedNs) << '"';
+    if (op[0] == 't') {
+        line << ",\"trash\":\"";
+        line.Encoded(tail) << "\",\"name\":\"";
+        line.Encoded(tailName) << '"';
+    } else if (op[0] == 'm') {
+        line << ",\"held\":\"";
+        line.Encoded(tail) << '"';
+    }
+    line << "}\n";
+    return line.Take();
+}
+
+void TRunJournal::Append(const QByteArray& line)
+{
+    // One write per line: a line is either whole in the file or, after a crash, the torn last
+    // one, which a reader skips.
+    if (fFd >= 0 && fFailure.isEmpty() && !WriteAll(fFd, line))
+        fFailure = QString::fromLocal8Bit(std::strerror(errno));
+}
+
+void TRunJournal::Trashed(const QString& windowsPath, const QByteArray& hostPath,
+    const QByteArray& trashFolder, const QByteArray& trashedName, const TFileIdentity& file)
+{
+    std::lock_guard lock(fLock);
+    if (fFd >= 0)
+        Append(Line("trash", windowsPath, hostPath, file, trashFolder, trashedName));
+}
+
+void TRunJournal::Moved(const QString& windowsPath, const QByteArray& hostPath,
+    const QString& heldWindowsPath, const TFileIdentity& file)
+{
+    std::lock_guard lock(fLock);
+    if (fFd < 0)
+        return;
+    // The holding path on the file's own drive, as the move resolved it.
+    const QChar letter = heldWindowsPath.isEmpty() ? QChar() : heldWindowsPath[0].toUpper();
+    QByteArray held;
+    if (letter >= u'A' && letter <= u'Z' && heldWindowsPath.size() > 3) {
+        held = fRootPaths[letter.unicode() - u'A'];
+        if (!held.endsWith('/'))
+            held += '/';
+        held += QFile::encodeName(heldWindowsPath.mid(3).replace(u'\\', u'/'));
+    }
+    Append(Line("move", windowsPath, hostPath, file, held, {}));
+}
+
+void TRunJournal::Deleted(
+    const QString& windowsPath, const QByteArray& hostPath, const TFileIdentity& file)
+{
+    std::lock_guard lock(fLock);
+    if (fFd >= 0)
+        Append(Line("delete", windowsPath, hostPath, file, {}, {}));
+}
+
+void TRunJournal::Close(const QDateTime& ended)
+{
+    std::lock_guard lock(fLock);
+    if (fFd < 0)
+        return;
+    Append("{\"end\":" + JsonText(ended.toString(Qt::ISODateWithMs)) + "}\n");
+    ::close(fFd);
+    fFd = -1;
+}
+
+QString TRunJournal::FailureText() const
+{
+    std::lock_guard lock(fLock);
+    return fFailure;
+}
+
+QStringList TRunJournal::JournalPaths(const QString& dataFolder)
+{
+    const QDir folder(QDir(dataFolder).filePath(FolderName()));
+    QStringList names
+        = folder.entryList({QStringLiteral("*") + QLatin1String(Suffix)}, QDir::Files);
+    // Ids are the start time to the second, then a number for a second run in that second.
+    const auto key = [](const QString& name) {
+        const QString id = QFileInfo(name).completeBaseName();
+        return std::make_pair(id.left(15), id.mid(16).toInt());
+    };
+    std::sort(names.begin(), names.end(),
+        [&](const QString& a, const QString& b) { return key(a) > key(b); });
+    QStringList paths;
+    for (const QString& name : names)
+        paths << folder.filePath(name);
+    return paths;
+}
+
+TRunRecord TRunJournal::Read(const QString& journalPath)
+{
+    TRunRecord run;
+    run.JournalPath = journalPath;
+    run.Id = QFileInfo(journalPath).completeBaseName();
+    QFile file(journalPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        run.Warnings
+            << QStringLiteral("%1 cannot be read: %2").arg(journalPath, file.errorString());
+        return run;
+    }
+    const QByteArray bytes = file.readAll();
+    std::vector<int> undone;
+    QHash<QString, QByteArray> roots;
+    int lineNumber = 0;
+    for (const QByteArray& line : bytes.split('\n')) {
+        ++lineNumber;
+        if (line.trimmed().isEmpty())
+            continue;
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+        const QJsonObject object = document.object();
+        TJournalEntry entry;
+        bool understood = document.isObject();
+        if (!understood) {
+        } else if (object.contains(QLatin1String("n"))) {
+            understood = ParseEntry(object, &entry);
+            if (understood)
+                run.Entries.push_back(entry);
+        } else if (object.contains(QLatin1String("undone"))) {
+            understood = object.value(QLatin1String("undone")).isDouble();
+            undone.push_back(object.value(QLatin1String("undone")).toInt());
+        } else if (object.contains(QLatin1String("run"))) {
+            run.Started = QDateTime::fromString(
+                object.value(QLatin1String("started")).toString(), Qt::ISODateWithMs);
+            const QJsonObject table = object.value(QLatin1String("roots")).toObject();
+            for (auto drive = table.begin(); drive != table.end(); ++drive)
+                roots[drive.key().toUpper()]
+                    = QByteArray::fromPercentEncoding(drive.value().toString().toLatin1());
+        } else if (object.contains(QLatin1String("end"))) {
+            run.Ended = QDateTime::fromString(
+                object.value(QLatin1String("end")).toString(), Qt::ISODateWithMs);
+        } else {
+            understood = false;
+        }
+        if (!understood)
+            run.Warnings << QStringLiteral("Line %1 of %2 is damaged and was skipped")
+                                .arg(lineNumber)
+                                .arg(QDir::toNativeSeparators(journalPath));
+    }
+    for (TJournalEntry& entry : run.Entries)
+        entry.DriveRoot = roots.value(entry.WindowsPath.left(1).toUpper());
+    for (const int seq : undone) {
+        for (TJournalEntry& entry : run.Entries) {
+            if (entry.Seq == seq)
+                entry.Undone = true;
+        }
+    }
+    return run;
+}
+
+QString TRunJournal::Find(const QString& dataFolder, const QString& which)
+{
+    const QStringList paths = JournalPaths(dataFolder);
+    if (paths.isEmpty())
+        return {};
+    if (which.isEmpty() || which.compare(QLatin1String("last"), Qt::CaseInsensitive) == 0)
+        return paths.first();
+    bool isNumber = false;
+    const int place = which.toInt(&isNumber);
+    if (isNumber && which.size() <= 3)
+        return place >= 1 && place <= paths.size() ? paths[place - 1] : QString();
+    for (const QString& path : paths) {
+        if (QFileInfo(path).completeBaseName() == which)
+            return path;
+    }
+    return {};
+}
+
+bool TRunJournal::MarkUndone(int journalFd, int seq)
+{
+    return WriteAll(journalFd, "{\"undone\":" + QByteArray::number(seq) + "}\n");
+}

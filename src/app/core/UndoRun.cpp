@@ -1,0 +1,432 @@
+#include "app/core/UndoRun.h"
+
+#include "app/core/CleanupRun.h"
+#include "app/core/RunLog.h"
+#include "common/allfuncs.h"
+#include "platform/FileOperations.h"
+#include "platform/FolderLock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kStars(60, u'*');
+const QString kDashes(60, u'-');
+constexpr char HoldingFolderName[] = "Tidax$$$.$$$";
+
+// A folder and the folders above it up to where the walk began, each held open, so that a
+// path is never looked up again and empty folders can be removed from the bottom up.
+class TFolderChain {
+public:
+    TFolderChain() = default;
+    ~TFolderChain()
+    {
+        for (const int fd : fFds)
+            ::close(fd);
+    }
+    TFolderChain(const TFolderChain&) = delete;
+    TFolderChain& operator=(const TFolderChain&) = delete;
+
+    // Opens `root` (the user's drive mapping, which may be reached through a link), then each
+    // name below it with O_NOFOLLOW, made when missing and `create`. 0 or the error; with
+    // ENOENT and !create, Complete() tells how far it came.
+    int Open(const QByteArray& root, const QList<QByteArray>& names, bool create)
+    {
+        const int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        fFds.push_back(fd);
+        for (const QByteArray& name : names) {
+            if (name == "." || name == "..")
+                return EINVAL;
+            if (create && ::mkdirat(fFds.back(), name.constData(), 0777) != 0 && errno != EEXIST)
+                return errno;
+            const int next = ::openat(
+                fFds.back(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+            if (next < 0)
+                return errno == ENOTDIR ? ELOOP : errno;
+            fFds.push_back(next);
+            fNames.push_back(name);
+        }
+        fComplete = true;
+        return 0;
+    }
+    bool Complete() const { return fComplete; }
+    int Last() const { return fFds.back(); }
+    // Removes the empty folders of the chain from the bottom up, keeping the first `keep`
+    // levels below the root; stops at the first that is not empty.
+    void RemoveEmpty(qsizetype keep)
+    {
+        for (qsizetype level = fNames.size() - 1; level >= keep; --level) {
+            if (::unlinkat(fFds[level], fNames[level].constData(), AT_REMOVEDIR) != 0)
+                return;
+        }
+    }
+
+private:
+    std::vector<int> fFds;
+    std::vector<QByteArray> fNames;
+    bool fComplete = false;
+};
+
+// The folders below the drive root that lead to a host path's folder, and its root; the whole
+// path from "/" when the drive is mapped elsewhere now.
+struct TPlace {
+    QByteArray Root;
+    QList<QByteArray> Folders;
+    QByteArray Name;
+};
+
+TPlace PlaceOf(const QByteArray& hostPath, const QByteArray& driveRoot)
+{
+    TPlace place;
+    QByteArray rest;
+    const QByteArray prefix = driveRoot.endsWith('/') ? driveRoot : driveRoot + '/';
+    if (!driveRoot.isEmpty() && hostPath.startsWith(prefix)) {
+        place.Root = driveRoot;
+        rest = hostPath.mid(prefix.size());
+    } else {
+        place.Root = "/";
+        rest = hostPath.mid(1);
+    }
+    place.Folders = rest.split('/');
+    place.Folders.removeAll(QByteArray());
+    place.Name = place.Folders.isEmpty() ? QByteArray() : place.Folders.takeLast();
+    return place;
+}
+
+// The user's own trash folder and its files/ and info/, none of them reached through a link.
+class TOpenedTrash {
+public:
+    ~TOpenedTrash()
+    {
+        for (const int fd : {fFiles, fInfo})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    int Open(const QByteArray& trashFolder)
+    {
+        const qsizetype slash = trashFolder.lastIndexOf('/');
+        const QByteArray parent = slash <= 0 ? QByteArray("/") : trashFolder.left(slash);
+        const int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parentFd < 0)
+            return errno;
+        const int trashFd = ::openat(parentFd, trashFolder.mid(slash + 1).constData(),
+            O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        const int code = errno;
+        ::close(parentFd);
+        if (trashFd < 0)
+            return code;
+        struct stat info { };
+        if (::fstat(trashFd, &info) != 0 || info.st_uid != ::getuid()) {
+            ::close(trashFd);
+            return EACCES;
+        }
+        fFiles = ::openat(trashFd, "files", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        fInfo = ::openat(trashFd, "info", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        ::close(trashFd);
+        return fFiles < 0 ? ENOENT : 0;
+    }
+    int Files() const { return fFiles; }
+    int Info() const { return fInfo; }
+
+private:
+    int fFiles = -1;
+    int fInfo = -1;
+};
+
+QString WhereLeft(const TJournalEntry& entry)
+{
+    return entry.Kind == TJournalEntry::TKind::Trashed ? QStringLiteral("the Recycle Bin")
+                                                       : QStringLiteral("the holding folder");
+}
+
+// What one file's undo came to.
+struct TAttempt {
+    TUndoOutcome Outcome = TUndoOutcome::Failed;
+    QString Reason;
+    bool MarkDone = false; // the file is back: record it so no later undo tries it again
+};
+
+class TPutBack {
+public:
+    TPutBack(const TJournalEntry& entry, bool dryRun, const std::function<void()>& beforeRecord)
+        : fEntry(entry)
+        , fDryRun(dryRun)
+        , fBeforeRecord(beforeRecord)
+    {
+    }
+
+    TAttempt Attempt()
+    {
+        // Where the file is now.
+        TOpenedTrash trash;
+        TFolderChain held;
+        TPlace heldPlace;
+        TFileAnchor source;
+        int code = 0;
+        if (fEntry.Kind == TJournalEntry::TKind::Trashed) {
+            code = trash.Open(fEntry.TrashFolder);
+            source.FolderFd = trash.Files();
+            source.Name = fEntry.TrashedName;
+        } else {
+            heldPlace = PlaceOf(fEntry.HeldPath, fEntry.DriveRoot);
+            code = held.Open(heldPlace.Root, heldPlace.Folders, false);
+            source.FolderFd = held.Complete() ? held.Last() : -1;
+            source.Name = heldPlace.Name;
+        }
+        if (code != 0 && code != ENOENT)
+            return Failed(code);
+        TFileIdentity now;
+        const bool present = code == 0 && IdentityAt(source.FolderFd, source.Name, &now, &code);
+        if (present && !SameFile(now))
+            return {TUndoOutcome::Replaced,
+                QStringLiteral("Another file has taken its name in %1; it was left alone")
+                    .arg(WhereLeft(fEntry))};
+        if (!present && code != ENOENT)
+            return Failed(code);
+
+        // Where it goes back to.
+        const TPlace original = PlaceOf(fEntry.HostPath, fEntry.DriveRoot);
+        TFolderChain target;
+        code = target.Open(original.Root, original.Folders, !fDryRun && present);
+        if (code != 0 && !(code == ENOENT && (fDryRun || !present)))
+            return Failed(code);
+        TFileIdentity there;
+        const bool placeTaken
+            = target.Complete() && IdentityAt(target.Last(), original.Name, &there, nullptr);
+        if (!present) {
+            // An undo that crashed between the move and its record finds the file back already.
+            if (placeTaken && SameFile(there)) {
+                if (!fDryRun)
+                    Tidy(trash, held, heldPlace);
+                return {TUndoOutcome::Restored, {}, true};
+            }
+            // A record left in the trash without its file would show a file nobody can restore.
+            if (!fDryRun)
+                Tidy(trash, held, heldPlace);
+            return {
+                TUndoOutcome::Gone, QStringLiteral("It is no longer in %1").arg(WhereLeft(fEntry))};
+        }
+        if (placeTaken)
+            return PlaceTaken();
+        if (fDryRun)
+            return {TUndoOutcome::Restored, {}, false};
+
+        source.Device = now.Device;
+        source.Inode = now.Inode;
+        if (!MoveAnchoredFileBack(source, target.Last(), original.Name, &code))
+            return code == EEXIST ? PlaceTaken() : Failed(code);
+        if (fBeforeRecord)
+            fBeforeRecord();
+        Tidy(trash, held, heldPlace);
+        return {TUndoOutcome::Restored, {}, true};
+    }
+
+private:
+    bool SameFile(const TFileIdentity& now) const
+    {
+        // A copy across file systems on the way to the holding folder has an inode of its own,
+        // recorded as it stood there; the modification time rides along with a rename or a copy.
+        return now.Device == fEntry.File.Device && now.Inode == fEntry.File.Inode
+            && now.Size == fEntry.File.Size && now.ModifiedNs == fEntry.File.ModifiedNs;
+    }
+
+    TAttempt PlaceTaken() const
+    {
+        return {TUndoOutcome::PlaceTaken,
+            QStringLiteral("A file of that name is in its place; it was left in %1")
+                .arg(WhereLeft(fEntry))};
+    }
+
+    static TAttempt Failed(int code) { return {TUndoOutcome::Failed, SysErrorMessage(code)}; }
+
+    // What the file leaves behind: its record in the trash, or the holding folders it emptied.
+    void Tidy(const TOpenedTrash& trash, TFolderChain& held, const TPlace& heldPlace) const
+    {
+        if (fEntry.Kind == TJournalEntry::TKind::Trashed) {
+            if (trash.Info() >= 0) {
+                // The record of a name whose file is not in files/ is this file's, or an orphan.
+                struct stat info { };
+                if (::fstatat(
+                        trash.Files(), fEntry.TrashedName.constData(), &info, AT_SYMLINK_NOFOLLOW)
+                    != 0)
+                    ::unlinkat(trash.Info(), (fEntry.TrashedName + ".trashinfo").constData(), 0);
+            }
+            return;
+        }
+        // Down to the holding folder itself, never above it.
+        const qsizetype holding = heldPlace.Folders.indexOf(QByteArray(HoldingFolderName));
+        if (held.Complete() && holding >= 0)
+            held.RemoveEmpty(holding);
+    }
+
+    const TJournalEntry& fEntry;
+    bool fDryRun;
+    const std::function<void()>& fBeforeRecord;
+};
+
+} // namespace
+
+QString TUndoSummary::Text() const
+{
+    const QLocale locale;
+    const QString run
+        = QStringLiteral("the clean-up run of %1").arg(TCleanupRun::LogDateTime(RunStarted));
+    QString text = Stopped ? QStringLiteral("Before you stopped it, ") : QString();
+    text += (DryRun ? QStringLiteral("Tidax 2013 would put back %1 files of %2.")
+                    : QStringLiteral("Tidax 2013 put back %1 files of %2."))
+                .arg(locale.toString(Restored), run);
+    if (RestoredBytes > 0)
+        text += QStringLiteral(" (%1)").arg(FormatSize(RestoredBytes));
+    if (NotRestored > 0)
+        text += (DryRun ? QStringLiteral(" %1 files could not be put back.")
+                        : QStringLiteral(" %1 files could not be put back. Check the log for "
+                                         "details."))
+                    .arg(locale.toString(NotRestored));
+    if (AlreadyUndone > 0)
+        text += QStringLiteral("\r\n%1 files had been put back before.")
+                    .arg(locale.toString(AlreadyUndone));
+    if (Deleted > 0)
+        text += QStringLiteral("\r\n%1 files that run deleted permanently cannot be put back.")
+                    .arg(locale.toString(Deleted));
+    if (!Warnings.isEmpty())
+        text += QStringLiteral("\r\n%1 damaged lines of the run's journal were skipped.")
+                    .arg(locale.toString(Warnings.size()));
+    return text;
+}
+
+TUndoRun::TUndoRun(const QString& dataFolder)
+    : fDataFolder(dataFolder)
+{
+}
+
+QString TUndoRun::RunDate(const TRunRecord& run)
+{
+    return run.Started.isValid() ? TCleanupRun::LogDateTime(run.Started) : run.Id;
+}
+
+QString TUndoRun::Question(const TRunRecord& run)
+{
+    return QStringLiteral("Put back %1 files (%2) moved by the clean-up run of %3?")
+        .arg(QLocale().toString(run.Restorable()), FormatSize(run.RestorableBytes()), RunDate(run));
+}
+
+bool TUndoRun::Run(const QString& journalPath, bool dryRun, TUndoSummary* summary, QString* error)
+{
+    *summary = TUndoSummary();
+    summary->DryRun = dryRun;
+    std::unique_ptr<TFolderLock> lock;
+    if (!dryRun) {
+        // An undo moves files a run could be taking at the same moment.
+        TFolderLock::TAttempt attempt
+            = TFolderLock::Take(fDataFolder, TFolderLock::TKind::CleanupRun);
+        if (!attempt.Lock) {
+            *error = attempt.Busy ? TCleanupRun::RunInProgressMessage(fDataFolder) : attempt.Error;
+            return false;
+        }
+        lock = std::move(attempt.Lock);
+    }
+    const TRunRecord run = TRunJournal::Read(journalPath);
+    if (run.Entries.empty() && !run.Started.isValid()) {
+        *error = run.Warnings.isEmpty()
+            ? QStringLiteral("%1 is not a run journal").arg(QDir::toNativeSeparators(journalPath))
+            : run.Warnings.first();
+        return false;
+    }
+    summary->RunId = run.Id;
+    summary->RunStarted = run.Started;
+    summary->Warnings = run.Warnings;
+    summary->Deleted = run.Count(TJournalEntry::TKind::Deleted);
+    summary->AlreadyUndone = run.Undone();
+
+    int journalFd = -1;
+    TRunLog log;
+    if (!dryRun) {
+        journalFd = ::open(
+            QFile::encodeName(journalPath).constData(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        if (journalFd < 0) {
+            *error = QStringLiteral("The run journal %1 cannot be opened: %2")
+                         .arg(QDir::toNativeSeparators(journalPath), SysErrorMessage(errno));
+            return false;
+        }
+        // A line torn by a crash must not swallow the first mark of this undo.
+        char last = '\n';
+        const off_t size = ::lseek(journalFd, 0, SEEK_END);
+        if (size > 0 && ::pread(journalFd, &last, 1, size - 1) == 1 && last != '\n')
+            (void)!::write(journalFd, "\n", 1);
+        const QString logPath = QDir(fDataFolder).filePath(TCleanupRun::LogName());
+        QString reason;
+        if (!log.Open(logPath, true, &reason)) {
+            ::close(journalFd);
+            *error = QStringLiteral("The log file %1 cannot be opened: %2").arg(logPath, reason);
+            return false;
+        }
+        summary->LogPath = logPath;
+        QStringList header {kStars,
+            QStringLiteral("Tidax 2013 Undo Log - ")
+                + TCleanupRun::LogDateTime(QDateTime::currentDateTime()),
+            kStars,
+            QStringLiteral("\"Clean-up run of %1\" files have been put back").arg(RunDate(run)),
+            kDashes};
+        for (const QString& warning : run.Warnings)
+            header << QStringLiteral("\t* ") + warning;
+        log.TryWriteLines(header);
+    }
+
+    std::vector<const TJournalEntry*> pending;
+    for (auto entry = run.Entries.rbegin(); entry != run.Entries.rend(); ++entry) {
+        if (entry->Restorable())
+            pending.push_back(&*entry);
+    }
+    int done = 0;
+    for (const TJournalEntry* entry : pending) {
+        if (StopRequested) {
+            summary->Stopped = true;
+            log.TryWriteLines({QStringLiteral("**** PROCESSING HALTED BY USER ****"), QString()});
+            break;
+        }
+        TPutBack putBack(*entry, dryRun, BetweenMoveAndRecord);
+        const TAttempt attempt = putBack.Attempt();
+        if (attempt.MarkDone && journalFd >= 0)
+            TRunJournal::MarkUndone(journalFd, entry->Seq);
+        summary->Files.push_back({entry->WindowsPath, entry->File.Size,
+            entry->Kind == TJournalEntry::TKind::Trashed, attempt.Outcome, attempt.Reason});
+        if (attempt.Outcome == TUndoOutcome::Restored) {
+            ++summary->Restored;
+            summary->RestoredBytes += entry->File.Size;
+            log.TryWriteLines({QStringLiteral("\t") + TCleanupRun::LogText(entry->WindowsPath)});
+        } else {
+            ++summary->NotRestored;
+            log.TryWriteLines({QStringLiteral("ERR\t") + TCleanupRun::LogText(entry->WindowsPath),
+                QStringLiteral("\t* ") + attempt.Reason});
+        }
+        if (OnProgress)
+            OnProgress(++done, int(pending.size()));
+    }
+
+    if (!dryRun) {
+        ::close(journalFd);
+        QStringList closing {kStars,
+            QStringLiteral("Tidax 2013 finished undoing at ")
+                + TCleanupRun::LogTime(QTime::currentTime()),
+            QStringLiteral("Put back %1 files; %2 files could not be put back.")
+                .arg(summary->Restored)
+                .arg(summary->NotRestored)};
+        if (summary->RestoredBytes > 0)
+            closing << QStringLiteral("TOTAL: %1").arg(FormatSize(summary->RestoredBytes));
+        closing << kStars << QString() << QString();
+        log.TryWriteLines(closing);
+        log.Close();
+        summary->LogFailure = log.FailureText();
+    }
+    return true;
+}

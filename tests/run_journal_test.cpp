@@ -1,0 +1,149 @@
+#include "app/core/RunJournal.h"
+#include "support/MappedDrives.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+const QDateTime Started(QDate(2024, 5, 1), QTime(10, 11, 12));
+
+class RunJournalTest : public ::testing::Test {
+protected:
+    MappedDrives drives {'C'};
+    QTemporaryDir dataFolder;
+};
+
+// Whatever bytes a host name holds and whatever a Windows path holds, the journal gives them
+// back unchanged.
+TEST_F(RunJournalTest, EveryNameComesBackAsItWasWritten)
+{
+    struct TCase {
+        const char* Name;
+        QString WindowsPath;
+        QByteArray HostName;
+    };
+    const QList<TCase> cases {
+        {"plain", QStringLiteral("C:\\Temp\\a.tmp"), "a.tmp"},
+        {"not UTF-8", QStringLiteral("C:\\Temp\\x.tmp"), "\xff\xfe\x80.tmp"},
+        {"percent and plus", QStringLiteral("C:\\Temp\\%41+b.tmp"), "%41+b.tmp"},
+        {"line break and quote", QStringLiteral("C:\\Temp\\a\n\"b\".tmp"), "a\n\"b\".tmp"},
+        {"blanks and unicode", QStringLiteral("C:\\Tëmp dir\\ñ ü.tmp"), "\xc3\xb1 \xc3\xbc.tmp"},
+    };
+    const QByteArray root = QFile::encodeName(drives.HostFolder(u'C'));
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(dataFolder.path(), Started, nullptr));
+    const TFileIdentity identity {
+        quint64(1) << 63, (quint64(1) << 62) + 7, 1234, 1714558272123456789};
+    for (const TCase& c : cases) {
+        const QByteArray host = root + "/Temp/" + c.HostName;
+        journal.Trashed(c.WindowsPath, host, root + "/Trash\xff", c.HostName, identity);
+        journal.Moved(c.WindowsPath, host,
+            QStringLiteral("C:\\Tidax$$$.$$$") + c.WindowsPath.mid(2), identity);
+        journal.Deleted(c.WindowsPath, host, identity);
+    }
+    journal.Close(Started.addSecs(5));
+    ASSERT_TRUE(journal.FailureText().isEmpty());
+
+    const TRunRecord run = TRunJournal::Read(journal.Path());
+    EXPECT_TRUE(run.Warnings.isEmpty()) << run.Warnings.join(u'\n').toStdString();
+    EXPECT_EQ(run.Id, QStringLiteral("20240501-101112"));
+    EXPECT_EQ(run.Started, Started);
+    EXPECT_EQ(run.Ended, Started.addSecs(5));
+    ASSERT_EQ(run.Entries.size(), size_t(cases.size() * 3));
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        const TJournalEntry& trashed = run.Entries[size_t(i * 3)];
+        const TJournalEntry& moved = run.Entries[size_t(i * 3 + 1)];
+        const TJournalEntry& deleted = run.Entries[size_t(i * 3 + 2)];
+        EXPECT_EQ(trashed.Kind, TJournalEntry::TKind::Trashed) << c.Name;
+        EXPECT_EQ(trashed.WindowsPath, c.WindowsPath) << c.Name;
+        EXPECT_EQ(trashed.HostPath, root + "/Temp/" + c.HostName) << c.Name;
+        EXPECT_EQ(trashed.DriveRoot, root) << c.Name;
+        EXPECT_EQ(trashed.TrashFolder, root + "/Trash\xff") << c.Name;
+        EXPECT_EQ(trashed.TrashedName, c.HostName) << c.Name;
+        EXPECT_EQ(trashed.File, identity) << c.Name;
+        EXPECT_EQ(moved.Kind, TJournalEntry::TKind::Moved) << c.Name;
+        EXPECT_EQ(moved.HeldPath,
+            root + "/Tidax$$$.$$$/" + QFile::encodeName(c.WindowsPath.mid(3).replace(u'\\', u'/')))
+            << c.Name;
+        EXPECT_EQ(deleted.Kind, TJournalEntry::TKind::Deleted) << c.Name;
+        EXPECT_FALSE(deleted.Restorable()) << c.Name;
+        EXPECT_EQ(trashed.Seq, int(i * 3 + 1)) << c.Name;
+    }
+    EXPECT_EQ(run.Restorable(), cases.size() * 2);
+    EXPECT_EQ(run.RestorableBytes(), 1234 * cases.size() * 2);
+    // One line per file, whatever the name holds.
+    EXPECT_EQ(ReadAll(journal.Path()).count('\n'), 2 + cases.size() * 3);
+}
+
+TEST_F(RunJournalTest, DamagedAndTornLinesAreSkippedWithAWarning)
+{
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(dataFolder.path(), Started, nullptr));
+    const QByteArray root = QFile::encodeName(drives.HostFolder(u'C'));
+    for (const char* name : {"a.tmp", "b.tmp", "c.tmp", "d.tmp"})
+        journal.Deleted(
+            QStringLiteral("C:\\") + QLatin1String(name), root + '/' + name, {1, 2, 3, 4});
+    journal.Close(Started);
+    QList<QByteArray> lines = ReadAll(journal.Path()).split('\n');
+    lines[2] = "{\"n\":2,\"op\":\"delete\",\"win\":\"C:\\\\b.tmp\",\"ho"; // cut in the middle
+    lines[3].replace("\"op\":\"delete\"", "\"op\":\"shred\""); // an action no undo knows
+    lines.last() = "{\"undone\":"; // torn by a crash, no line end
+    WriteAll(journal.Path(), lines.join('\n'));
+
+    const TRunRecord run = TRunJournal::Read(journal.Path());
+    ASSERT_EQ(run.Entries.size(), 2u);
+    EXPECT_EQ(run.Entries[0].WindowsPath, QStringLiteral("C:\\a.tmp"));
+    EXPECT_EQ(run.Entries[1].WindowsPath, QStringLiteral("C:\\d.tmp"));
+    ASSERT_EQ(run.Warnings.size(), 3);
+    EXPECT_TRUE(run.Warnings[0].startsWith(QStringLiteral("Line 3 of ")))
+        << run.Warnings[0].toStdString();
+    EXPECT_TRUE(run.Warnings[2].startsWith(QStringLiteral("Line 7 of ")));
+    EXPECT_TRUE(run.Ended.isValid());
+}
+
+TEST_F(RunJournalTest, KeepsTheLastTwentyRunsAndFindsThemByIdPlaceOrLast)
+{
+    QStringList ids;
+    for (int i = 0; i < TRunJournal::KeptRuns + 2; ++i) {
+        TRunJournal journal;
+        // Two runs in one second get ids of their own.
+        ASSERT_TRUE(journal.Open(dataFolder.path(), Started.addSecs(i / 2), nullptr));
+        journal.Close(Started);
+        ids << journal.Id();
+    }
+    EXPECT_EQ(ids[0], QStringLiteral("20240501-101112"));
+    EXPECT_EQ(ids[1], QStringLiteral("20240501-101112-02"));
+
+    const QStringList paths = TRunJournal::JournalPaths(dataFolder.path());
+    ASSERT_EQ(paths.size(), TRunJournal::KeptRuns);
+    EXPECT_EQ(QFileInfo(paths.first()).completeBaseName().toStdString(), ids.last().toStdString());
+    EXPECT_EQ(QFileInfo(paths.last()).completeBaseName().toStdString(), ids[2].toStdString());
+
+    const QString folder = dataFolder.path();
+    EXPECT_EQ(TRunJournal::Find(folder, QString()), paths.first());
+    EXPECT_EQ(TRunJournal::Find(folder, QStringLiteral("last")), paths.first());
+    EXPECT_EQ(TRunJournal::Find(folder, QStringLiteral("2")), paths[1]);
+    EXPECT_EQ(TRunJournal::Find(folder, ids[5]), paths[paths.size() - 4]);
+    EXPECT_TRUE(TRunJournal::Find(folder, ids[0]).isEmpty()) << "removed beyond the limit";
+    EXPECT_TRUE(TRunJournal::Find(folder, QStringLiteral("21")).isEmpty());
+}
+
+} // namespace
