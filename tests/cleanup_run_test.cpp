@@ -5,6 +5,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/MappedDrives.h"
 #include "support/QtPrinting.h"
+#include "support/RunFixtures.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -28,50 +29,6 @@ namespace {
 
 const QString Stars(60, u'*');
 const QString Dashes(60, u'-');
-
-// The main window's list as the run sees it: each row ticked by its type's enabled flag.
-class FakeRows : public IJunkRows {
-public:
-    QList<TJunkFileObj> Types;
-    int RowCount() const override { return int(Types.size()); }
-    bool RowTicked(int row) const override { return Types[row].IsChecked(); }
-    const TJunkFileObj& RowType(int row) const override { return Types[row]; }
-    QString RowCaption(int row) const override { return Types[row].TypName(); }
-};
-
-class FakeView : public ICleanupView {
-public:
-    std::atomic<qint32> FileCount = -1;
-    QStringList Progress;
-    QList<int> Selected;
-    int Started = 0;
-    std::optional<TRunSummary> Summary;
-    // Runs on the thread that reports the count (the worker's during a search).
-    std::function<void(qint32 count)> OnFileCount;
-    std::function<void(int row)> OnSelect;
-
-    void ShowFileCount(qint32 count) override
-    {
-        FileCount = count;
-        if (OnFileCount)
-            OnFileCount(count);
-    }
-    void ShowProgress(const QString& text) override { Progress << text; }
-    void SelectRow(int row) override
-    {
-        Selected << row;
-        if (OnSelect)
-            OnSelect(row);
-    }
-    void RunStarted() override
-    {
-        ++Started;
-        if (OnRunStarted)
-            OnRunStarted();
-    }
-    std::function<void()> OnRunStarted;
-    void RunFinished(const TRunSummary& summary) override { Summary = summary; }
-};
 
 TJunkFileObj Type(const QString& name, qint32 method, const QString& folder,
     const QStringList& deletes = {QStringLiteral("*.tmp")}, bool enabled = true)

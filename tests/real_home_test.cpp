@@ -4,6 +4,7 @@
 #include "model/DefaultTypes.h"
 #include "support/MappedDrives.h"
 #include "support/QtPrinting.h"
+#include "support/RunFixtures.h"
 #include "support/ScopedVariable.h"
 #include "support/WaitFor.h"
 
@@ -29,25 +30,6 @@
 // junk goes, and what a user or a running program needs stays exactly as it was.
 
 namespace {
-
-class ListRows : public IJunkRows {
-public:
-    QList<TJunkFileObj> Types;
-    int RowCount() const override { return int(Types.size()); }
-    bool RowTicked(int row) const override { return Types[row].IsChecked(); }
-    const TJunkFileObj& RowType(int row) const override { return Types[row]; }
-    QString RowCaption(int row) const override { return Types[row].TypName(); }
-};
-
-class QuietView : public ICleanupView {
-public:
-    std::optional<TRunSummary> Summary;
-    void ShowFileCount(qint32) override { }
-    void ShowProgress(const QString&) override { }
-    void SelectRow(int) override { }
-    void RunStarted() override { }
-    void RunFinished(const TRunSummary& summary) override { Summary = summary; }
-};
 
 // Every entry below a folder, links and special files as themselves, with what identifies its
 // contents: a digest of a regular file, the target of a link, the kind of anything else.
@@ -161,8 +143,8 @@ protected:
     QString trashFile;
     int socketFd = -1;
     std::vector<std::unique_ptr<QFile>> held;
-    ListRows rows;
-    QuietView view;
+    FakeRows rows;
+    FakeView view;
     AllBinInfo abi;
     TCleanupRun run {
         rows, view, abi, drives.HostPath(QStringLiteral("H:\\.local\\share\\Tidax 2013"))};

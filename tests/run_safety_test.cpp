@@ -2,6 +2,7 @@
 #include "app/core/RecycleBin.h"
 #include "support/MappedDrives.h"
 #include "support/QtPrinting.h"
+#include "support/RunFixtures.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -29,25 +30,6 @@
 // works. Whatever happens, no file outside the files the run was meant to take may change.
 
 namespace {
-
-class FakeRows : public IJunkRows {
-public:
-    QList<TJunkFileObj> Types;
-    int RowCount() const override { return int(Types.size()); }
-    bool RowTicked(int row) const override { return Types[row].IsChecked(); }
-    const TJunkFileObj& RowType(int row) const override { return Types[row]; }
-    QString RowCaption(int row) const override { return Types[row].TypName(); }
-};
-
-class FakeView : public ICleanupView {
-public:
-    std::optional<TRunSummary> Summary;
-    void ShowFileCount(qint32) override { }
-    void ShowProgress(const QString&) override { }
-    void SelectRow(int) override { }
-    void RunStarted() override { }
-    void RunFinished(const TRunSummary& summary) override { Summary = summary; }
-};
 
 TJunkFileObj Type(qint32 method, const QString& folder)
 {
