@@ -1,0 +1,109 @@
+#include "app/core/RecycleBin.h"
+#include "app/gui/MessageDialog.h"
+#include "app/gui/mainu.h"
+#include "common/specialfolders.h"
+#include "model/DataFile.h"
+#include "support/MappedDrives.h"
+#include "support/QtPrinting.h"
+#include "support/WaitFor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UndoCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        QDir(DataFolder()).removeRecursively();
+        QDir(TrashFolder()).removeRecursively();
+        ForgetBinReading();
+        SetMessageAnswerer([this](const TMessage& message) {
+            Messages << message;
+            if (!Answers.isEmpty())
+                return Answers.takeFirst();
+            return (message.Buttons & TMessage::No) ? int(TMessage::No) : int(TMessage::OK);
+        });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SetMessageAnswerer({});
+        QDir(TrashFolder()).removeRecursively();
+    }
+    static QString TrashFolder()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/Trash");
+    }
+
+    MappedDrives drives {'C'};
+    std::unique_ptr<TNorvikForm> window;
+    QList<TMessage> Messages;
+    QList<int> Answers;
+};
+
+// The command follows the last real run: off before any, on after one, off again once all of it
+// is back; it asks once with the counts, and the window keeps running while the files go back.
+TEST_F(UndoCommandTest, PutsBackTheLastRealRunAfterOneQuestion)
+{
+    const QString a = drives.MakeFile(QStringLiteral("C:\\Temp\\a.tmp"), 100);
+    const QString b = drives.MakeFile(QStringLiteral("C:\\Temp\\sub\\b.tmp"), 50);
+    TJunkFileObj type;
+    type.SetTypName(QStringLiteral("Temp"));
+    type.SetIsChecked(true);
+    type.SetBacktype(0);
+    type.SetDirs({{QStringLiteral("C:\\Temp"), 0}});
+    type.SetDeletes({QStringLiteral("*.tmp")});
+    QDir().mkpath(DataFolder());
+    SaveTypes({type}, DataFolder() + DatName);
+    window = std::make_unique<TNorvikForm>();
+    window->show();
+    ASSERT_TRUE(WaitFor([this] { return window->Activated(); }));
+    QAction* popupEntry = window->findChild<QAction*>(QStringLiteral("mnuUndoRun"));
+    ASSERT_NE(popupEntry, nullptr);
+    EXPECT_FALSE(window->aUndoRun->isEnabled()) << "no run recorded yet";
+    EXPECT_FALSE(popupEntry->isEnabled());
+
+    window->chkTestMode->setChecked(false);
+    Messages.clear();
+    window->aCleanup->trigger();
+    ASSERT_TRUE(WaitFor([this] { return window->VeryBusy() == 0 && !Messages.isEmpty(); }));
+    ASSERT_FALSE(QFile::exists(a));
+    EXPECT_TRUE(window->aUndoRun->isEnabled());
+    EXPECT_TRUE(popupEntry->isEnabled());
+
+    // Declined: nothing moves.
+    Messages.clear();
+    window->aUndoRun->trigger();
+    ASSERT_EQ(Messages.size(), 1);
+    EXPECT_TRUE(Messages[0].Text.startsWith(
+        QStringLiteral("Put back 2 files (150 bytes) moved by the clean-up run of ")))
+        << Messages[0].Text.toStdString();
+    EXPECT_EQ(Messages[0].Buttons, TMessage::Yes | TMessage::No);
+    EXPECT_FALSE(QFile::exists(a));
+
+    Messages.clear();
+    Answers = {TMessage::Yes};
+    popupEntry->trigger();
+    EXPECT_EQ(window->VeryBusy(), 3) << "the undo works on its own thread";
+    ASSERT_TRUE(WaitFor([this] { return window->VeryBusy() == 0 && Messages.size() == 2; }));
+    EXPECT_TRUE(Messages[1].Text.startsWith(QStringLiteral("Tidax 2013 put back 2 files of the "
+                                                           "clean-up run of ")))
+        << Messages[1].Text.toStdString();
+    EXPECT_TRUE(QFile::exists(a));
+    EXPECT_TRUE(QFile::exists(b));
+    EXPECT_FALSE(window->aUndoRun->isEnabled()) << "nothing of the run is left to put back";
+    EXPECT_TRUE(window->aCleanup->isEnabled());
+}
+
+} // namespace
