@@ -4,6 +4,7 @@
 // times (2,000 folders: 40,000 files); the trash lies in a temporary folder on the same device.
 //
 //     clean_run_bench [FOLDERS]        # default 2000; run in $TMPDIR
+//     clean_run_bench FOLDERS test     # one test run instead (for its memory: /usr/bin/time -v)
 
 #include "app/core/CleanupRun.h"
 #include "app/core/RecycleBin.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <optional>
 
 namespace {
@@ -62,6 +65,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int folders = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const bool testOnly = argc > 2 && std::strcmp(argv[2], "test") == 0;
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/tidax-clean-bench-XXXXXX"));
     const QString data = scratch.path() + QStringLiteral("/data");
     QDir().mkpath(data);
@@ -71,8 +75,10 @@ int main(int argc, char** argv)
         const char* Name;
         qint32 Method;
     };
-    for (const TMethod method : {TMethod {"delete", 2}, TMethod {"trash", 0},
-             TMethod {"holding folder", 1}}) {
+    std::vector<TMethod> methods {{"delete", 2}, {"trash", 0}, {"holding folder", 1}};
+    if (testOnly)
+        methods = {{"test run", 0}};
+    for (const TMethod method : methods) {
         const QString tree = scratch.path() + QStringLiteral("/tree-%1").arg(method.Method);
         MakeTree(tree, folders);
         TDriveTable::SetCurrent(TDriveTable({{QChar(u'T'), QDir(tree).canonicalPath()}}));
@@ -87,7 +93,7 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         QString error;
-        if (!run.Start(false, &error)) {
+        if (!run.Start(testOnly, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }

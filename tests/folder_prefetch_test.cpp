@@ -127,6 +127,8 @@ TEST(FolderPrefetch, SearchKeepsThePlainWalksOrderAndCountsAndEndsItsReaders)
     EXPECT_FALSE(plain.Actions.join(u'\n').contains(u"own.tmp"_qs));
     EXPECT_FALSE(plain.Actions.join(u'\n').contains(u"held.tmp"_qs));
 
+    // The host's mount table is read, and then watched through a descriptor, on first use.
+    TFolderListing().Read(u"C:"_qs);
     const int descriptors = CountIn("/proc/self/fd");
     const int threads = CountIn("/proc/self/task");
     for (const int readers : {1, 2, 4}) {
@@ -147,6 +149,8 @@ TEST(FolderPrefetch, StopEndsTheSearchWithinOneEntryAndTheReadersWithIt)
     MakeTree(drives);
     TReadersForSearches ahead(4);
     Search(); // the runtime's own descriptors and threads are made by now
+    // The host's mount table is read, and then watched through a descriptor, on first use.
+    TFolderListing().Read(u"C:"_qs);
     const int descriptors = CountIn("/proc/self/fd");
     const int threads = CountIn("/proc/self/task");
 
@@ -239,6 +243,8 @@ TEST(FolderPrefetch, ReadersHandOverTheListingsTheWalkWouldRead)
         for (int inner = 0; inner < 3; ++inner)
             drives.MakeFile(QStringLiteral("C:\\Wide\\s%1\\in%2\\g.tmp").arg(folder).arg(inner), 1);
     }
+    // The host's mount table is read, and then watched through a descriptor, on first use.
+    TFolderListing().Read(u"C:"_qs);
     const int descriptors = CountIn("/proc/self/fd");
     const int threads = CountIn("/proc/self/task");
     for (const bool planned : {false, true}) {
@@ -303,6 +309,8 @@ TEST(FolderPrefetch, DroppedWithReadsLeftLeavesNoDescriptorOrThread)
     MappedDrives drives({'C'});
     for (int folder = 0; folder < 200; ++folder)
         drives.MakeFile(QStringLiteral("C:\\Many\\s%1\\f.tmp").arg(folder), 1);
+    // The host's mount table is read, and then watched through a descriptor, on first use.
+    TFolderListing().Read(u"C:"_qs);
     const int descriptors = CountIn("/proc/self/fd");
     const int threads = CountIn("/proc/self/task");
     {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -509,8 +510,11 @@ struct TFolderListing::Impl {
     // Made while listing for the few entries that need it then: a name that is not ASCII (its
     // text orders and matches it) or an entry whose kind only a stat could tell.
     std::vector<TFindData> Early;
-    // One per slot once any entry is described; empty until then.
-    std::vector<TFindData> Details;
+    // The records of the entries described so far (the matches and the subfolders, rarely the
+    // whole folder), found through DetailIndex, one per slot once any entry is described. A
+    // deque, so a record handed out stays where it is while others are added.
+    std::deque<TFindData> Details;
+    std::vector<qint32> DetailIndex;
     // Entries left out because their names have no Windows form.
     struct TUnshowable {
         std::string Name;
@@ -547,6 +551,7 @@ struct TFolderListing::Impl {
         Slots.clear();
         Early.clear();
         Details.clear();
+        DetailIndex.clear();
         Unshowable.clear();
         Boundaries.reset();
     }
@@ -589,7 +594,7 @@ struct TFolderListing::Impl {
         TPool& pool = Pool();
         std::lock_guard guard(pool.Lock);
         if (pool.Kept.size() < kPoolSize && impl->Slots.capacity() <= kPooledEntries
-            && impl->Details.capacity() <= kPooledEntries
+            && impl->DetailIndex.capacity() <= kPooledEntries
             && impl->RawNames.capacity() <= kPooledEntries * 16)
             pool.Kept.push_back(std::move(impl));
     }
@@ -617,10 +622,14 @@ struct TFolderListing::Impl {
     // The entry's find-data record with its name and attributes (size and time not yet asked).
     TFindData& Describe(size_t index)
     {
-        if (Details.empty())
-            Details.resize(Slots.size());
+        if (DetailIndex.empty())
+            DetailIndex.assign(Slots.size(), -1);
         TSlot& slot = Slots[index];
-        TFindData& data = Details[index];
+        if (DetailIndex[index] < 0) {
+            DetailIndex[index] = qint32(Details.size());
+            Details.emplace_back();
+        }
+        TFindData& data = Details[size_t(DetailIndex[index])];
         if (!(slot.Flags & kDescribed)) {
             slot.Flags |= kDescribed;
             if (slot.Early >= 0)
