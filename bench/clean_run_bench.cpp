@@ -59,6 +59,19 @@ void MakeTree(const QString& root, int folders)
     }
 }
 
+// The process's peak resident memory so far (VmHWM).
+qint64 PeakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,6 +103,7 @@ int main(int argc, char** argv)
         QuietView view;
         AllBinInfo abi;
         TCleanupRun run(rows, view, abi, data);
+        const qint64 before = PeakMemoryKiB();
         QElapsedTimer clock;
         clock.start();
         QString error;
@@ -98,9 +112,10 @@ int main(int argc, char** argv)
             return 1;
         }
         app.exec();
-        std::printf("%-15s %6d files  %7.3f s  (%d removed, %d errors)\n", method.Name,
-            folders * 20, double(clock.nsecsElapsed()) / 1e9, view.Summary->CleanSum,
-            view.Summary->CleanErr);
+        std::printf("%-15s %6d files  %7.3f s  (%d removed, %d errors), peak memory %lld KiB "
+                    "(%lld KiB before the run)\n",
+            method.Name, folders * 20, double(clock.nsecsElapsed()) / 1e9, view.Summary->CleanSum,
+            view.Summary->CleanErr, PeakMemoryKiB(), before);
     }
     return 0;
 }

@@ -4,23 +4,24 @@
 
 namespace {
 
-// Two independent seeds give two independent 64-bit hashes of the same bytes.
-constexpr size_t kHighSeed = 0x9E3779B97F4A7C15ULL;
-constexpr size_t kLowSeed = 0xC2B2AE3D27D4EB4FULL;
+constexpr size_t kSeed = 0x9E3779B97F4A7C15ULL;
+
+// A slot for a digest in a table of `size`, spread over the whole table without a division.
+size_t SlotOf(quint64 digest, size_t size)
+{
+    return size_t((unsigned __int128)digest * size >> 64);
+}
 
 } // namespace
 
 bool TDigestSet::Insert(QByteArrayView bytes)
 {
-    // The length goes into the seeds: Qt's hash of a short byte string does not tell trailing
+    // The length goes into the seed: Qt's hash of a short byte string does not tell trailing
     // zero bytes apart.
-    const size_t length = size_t(bytes.size()) * 0xFF51AFD7ED558CCDULL;
-    TDigest digest {
-        quint64(qHash(bytes, kHighSeed ^ length)), quint64(qHash(bytes, kLowSeed + length))};
-    if (digest.Low == 0)
-        digest.Low = 1;
-    // At most three quarters full, so a probe ends soon at an empty slot.
-    if ((fSize + 1) * 4 > qsizetype(fSlots.size()) * 3)
+    quint64 digest = quint64(qHash(bytes, kSeed ^ (size_t(bytes.size()) * 0xFF51AFD7ED558CCDULL)));
+    if (digest == 0)
+        digest = 1;
+    if ((fSize + 1) * 5 > qsizetype(fSlots.size()) * 4)
         Grow();
     if (!Place(digest))
         return false;
@@ -37,24 +38,24 @@ void TDigestSet::Clear()
 
 void TDigestSet::Grow()
 {
-    std::vector<TDigest> old = std::move(fSlots);
-    fSlots.assign(old.empty() ? 1024 : old.size() * 2, TDigest {});
-    for (const TDigest& digest : old) {
-        if (digest.Low != 0)
+    std::vector<quint64> old = std::move(fSlots);
+    fSlots.assign(old.empty() ? 1024 : old.size() + old.size() / 2, 0);
+    for (const quint64 digest : old) {
+        if (digest != 0)
             Place(digest);
     }
 }
 
-bool TDigestSet::Place(const TDigest& digest)
+bool TDigestSet::Place(quint64 digest)
 {
-    const size_t mask = fSlots.size() - 1;
-    for (size_t at = size_t(digest.High) & mask;; at = (at + 1) & mask) {
-        TDigest& slot = fSlots[at];
-        if (slot.Low == 0) {
+    const size_t size = fSlots.size();
+    for (size_t at = SlotOf(digest, size);; at = at + 1 == size ? 0 : at + 1) {
+        quint64& slot = fSlots[at];
+        if (slot == 0) {
             slot = digest;
             return true;
         }
-        if (slot.High == digest.High && slot.Low == digest.Low)
+        if (slot == digest)
             return false;
     }
 }

@@ -5,9 +5,10 @@
 
 #include <vector>
 
-// A set of byte strings that keeps a 128-bit digest of each instead of the string: a test run
-// that records millions of files holds 16 bytes per file, not its path. Two different strings
-// are taken for one with a chance of about n^2 / 2^129, far below any real run's reach.
+// A set of byte strings that keeps a 64-bit digest of each instead of the string: a test run
+// that records millions of files holds about 10 bytes per file, not its path. Two different
+// strings are taken for one with a chance of about n^2 / 2^65: for two million files, one run in
+// ten million would show one file as a duplicate in its test log.
 class TDigestSet {
 public:
     // True when the bytes were not in the set yet (and are now).
@@ -16,13 +17,11 @@ public:
     qsizetype Size() const { return fSize; }
 
 private:
-    struct TDigest {
-        quint64 High = 0;
-        quint64 Low = 0; // never 0 in a used slot
-    };
     void Grow();
-    bool Place(const TDigest& digest);
+    bool Place(quint64 digest);
 
-    std::vector<TDigest> fSlots; // open addressing, a power of two in size
+    // Open addressing, never 0 in a used slot; grown by half when four fifths full, so a large
+    // set does not double its memory at once.
+    std::vector<quint64> fSlots;
     qsizetype fSize = 0;
 };
