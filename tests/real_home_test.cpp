@@ -2,6 +2,7 @@
 #include "app/core/RecycleBin.h"
 #include "engine/ProtectedPlaces.h"
 #include "model/DefaultTypes.h"
+#include "support/Fingerprint.h"
 #include "support/MappedDrives.h"
 #include "support/QtPrinting.h"
 #include "support/RunFixtures.h"
@@ -30,31 +31,6 @@
 // junk goes, and what a user or a running program needs stays exactly as it was.
 
 namespace {
-
-// Every entry below a folder, links and special files as themselves, with what identifies its
-// contents: a digest of a regular file, the target of a link, the kind of anything else.
-std::map<QString, QByteArray> Fingerprint(const QString& folder)
-{
-    std::map<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat info { };
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-            continue;
-        QByteArray print = QByteArray::number(info.st_mode, 8) + ' ';
-        if (S_ISREG(info.st_mode)) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                print += QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
-        } else if (S_ISLNK(info.st_mode)) {
-            print += QFile::symLinkTarget(path).toUtf8();
-        }
-        entries[path] = print;
-    }
-    return entries;
-}
 
 class RealHomeTest : public ::testing::Test {
 protected:

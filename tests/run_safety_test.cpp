@@ -1,5 +1,6 @@
 #include "app/core/CleanupRun.h"
 #include "app/core/RecycleBin.h"
+#include "support/Fingerprint.h"
 #include "support/MappedDrives.h"
 #include "support/QtPrinting.h"
 #include "support/RunFixtures.h"
@@ -40,31 +41,6 @@ TJunkFileObj Type(qint32 method, const QString& folder)
     type.SetDeletes({QStringLiteral("*.tmp")});
     type.SetIsChecked(true);
     return type;
-}
-
-// Every file below a folder (links as links, never followed) with a digest of its contents, or
-// of its target text for a link, and its mode.
-std::map<QString, QByteArray> Fingerprint(const QString& folder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat info { };
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-            continue;
-        QByteArray print = QByteArray::number(info.st_mode, 8) + ' ';
-        if (S_ISLNK(info.st_mode)) {
-            print += QFile::symLinkTarget(path).toUtf8();
-        } else if (S_ISREG(info.st_mode)) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                print += QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
-        }
-        files[QDir(folder).relativeFilePath(path)] = print;
-    }
-    return files;
 }
 
 void MakeFiles(const QString& folder, int count, const QByteArray& contents)

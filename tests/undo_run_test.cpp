@@ -4,6 +4,7 @@
 #include "platform/FolderLock.h"
 #include "platform/MountTable.h"
 #include "support/MappedDrives.h"
+#include "support/RunFixtures.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -29,25 +30,6 @@
 #include <unistd.h>
 
 namespace {
-
-class FakeRows : public IJunkRows {
-public:
-    QList<TJunkFileObj> Types;
-    int RowCount() const override { return int(Types.size()); }
-    bool RowTicked(int row) const override { return Types[row].IsChecked(); }
-    const TJunkFileObj& RowType(int row) const override { return Types[row]; }
-    QString RowCaption(int row) const override { return Types[row].TypName(); }
-};
-
-class FakeView : public ICleanupView {
-public:
-    std::optional<TRunSummary> Summary;
-    void ShowFileCount(qint32) override { }
-    void ShowProgress(const QString&) override { }
-    void SelectRow(int) override { }
-    void RunStarted() override { }
-    void RunFinished(const TRunSummary& summary) override { Summary = summary; }
-};
 
 TJunkFileObj Type(const QString& name, qint32 method, const QString& folder, const QString& spec)
 {

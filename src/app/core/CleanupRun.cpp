@@ -367,6 +367,16 @@ void TCleanupRun::LogFailure(const QString& S, int errorCode)
         QStringLiteral("\t* ") + SysErrorMessage(errorCode)});
 }
 
+bool TCleanupRun::Refused(const QString& S, const TFileAnchor& file)
+{
+    const QString reason = RefusalReason(file);
+    if (reason.isEmpty())
+        return false;
+    LogRefusal(S, reason);
+    ++CleanErr;
+    return true;
+}
+
 void TCleanupRun::LogRefusal(const QString& S, const QString& reason)
 {
     fLog.WriteLines({QStringLiteral("ERR\t") + LogText(S), QStringLiteral("\t* ") + reason});
@@ -433,7 +443,8 @@ void TCleanupRun::RecycleOne(const QString& S, qint64 fSize)
     const THeldAnchor* previous = fRecFiles.empty() ? nullptr : &fRecFiles.back().File;
     if (!previous || !previous->SameFolder(file.Anchor()))
         ++fRecFolders;
-    fRecFiles.push_back({S, THeldAnchor(file.Anchor(), previous), fSize, RefusalReason(file.Anchor())});
+    fRecFiles.push_back(
+        {S, THeldAnchor(file.Anchor(), previous), fSize, RefusalReason(file.Anchor())});
     fRecFilesPtr += int(S.size()) + 1;
     CountOne(fSize, false);
 }
@@ -489,11 +500,8 @@ void TCleanupRun::MoveOne(const QString& S, qint64 fSize)
 {
     const QString target = S.left(2) + kHoldingFolder + S.mid(2);
     const TActionFile file(S);
-    if (const QString reason = RefusalReason(file.Anchor()); !reason.isEmpty()) {
-        LogRefusal(S, reason);
-        ++CleanErr;
+    if (Refused(S, file.Anchor()))
         return;
-    }
     int error = file.Error();
     if (TFileIdentity placed;
         error == 0 && MoveAnchoredFile(file.Anchor(), target, &error, &placed)) {
@@ -509,11 +517,8 @@ void TCleanupRun::MoveOne(const QString& S, qint64 fSize)
 void TCleanupRun::DeleteOne(const QString& S, qint64 fSize)
 {
     const TActionFile file(S);
-    if (const QString reason = RefusalReason(file.Anchor()); !reason.isEmpty()) {
-        LogRefusal(S, reason);
-        ++CleanErr;
+    if (Refused(S, file.Anchor()))
         return;
-    }
     int error = file.Error();
     TFileIdentity deleted {file.Anchor().Device, file.Anchor().Inode, fSize, 0};
     if (error == 0 && DeleteAnchoredFile(file.Anchor(), &error)) {
@@ -533,18 +538,14 @@ void TCleanupRun::TestOneFile(const QString& S, qint64 fSize)
     fLog.ThrowIfFailed();
     const TActionFile file(S);
     const QByteArray entry = EntryKey(file);
-    const bool first
-        = entry.isEmpty() ? TestList.insert(S).second : TestEntries.Insert(entry);
+    const bool first = entry.isEmpty() ? TestList.insert(S).second : TestEntries.Insert(entry);
     if (!first) {
         fLog.WriteLine(QStringLiteral("\t(") + LogText(S) + QStringLiteral(") dupe"));
         return;
     }
     // Listed as the real run would leave it, so the test predicts the run.
-    if (const QString reason = RefusalReason(file.Anchor()); !reason.isEmpty()) {
-        LogRefusal(S, reason);
-        ++CleanErr;
+    if (Refused(S, file.Anchor()))
         return;
-    }
     fLog.WriteLine(QStringLiteral("\t") + LogText(S));
     CountOne(fSize, CleanMethod == 2);
     if (CleanMethod == 0)

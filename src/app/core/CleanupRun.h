@@ -145,6 +145,9 @@ private:
     void CountOne(qint64 fSize, bool permanent);
     void LogFailure(const QString& S, int errorCode);
     void LogRefusal(const QString& S, const QString& reason);
+    // True, with the file logged as not processed and counted as an error, when it must be left
+    // alone (see RefusalReason).
+    bool Refused(const QString& S, const TFileAnchor& file);
     // Why a file must be left alone (its name has no Windows form, or a process holds it open
     // or locks it); empty when it may be processed.
     QString RefusalReason(const TFileAnchor& file) const;
