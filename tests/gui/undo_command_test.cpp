@@ -1,5 +1,6 @@
 #include "app/core/RecycleBin.h"
 #include "app/gui/MessageDialog.h"
+#include "app/gui/Ribbon.h"
 #include "app/gui/mainu.h"
 #include "common/specialfolders.h"
 #include "model/DataFile.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QStandardPaths>
+
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,11 @@ TEST_F(UndoCommandTest, PutsBackTheLastRealRunAfterOneQuestion)
     ASSERT_TRUE(WaitFor([this] { return window->VeryBusy() == 0 && !Messages.isEmpty(); }));
     ASSERT_FALSE(QFile::exists(a));
     EXPECT_TRUE(window->aUndoRun->isEnabled());
+    // The ribbon offers it beside the list's popup menu, with its caption at the design width.
+    const QToolButton* ribbonButton = window->rbn1->ButtonFor(window->aUndoRun);
+    ASSERT_NE(ribbonButton, nullptr);
+    EXPECT_TRUE(ribbonButton->isEnabled());
+    EXPECT_FALSE(window->rbn1->Compact());
     EXPECT_TRUE(popupEntry->isEnabled());
 
     // Declined: nothing moves.

@@ -27,6 +27,8 @@ public:
     QToolButton* ButtonFor(const QAction* action) const;
     // True while the buttons show icons only.
     bool Compact() const { return fCompact; }
+    // The width at which every button shows its caption.
+    int FullWidth() const;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -36,7 +38,6 @@ private:
     void SetCompact(bool compact);
     // The groups' captions in a colour taken from the palette, legible on light and dark ones.
     void ShowGroupCaptions();
-    int FullWidth() const;
 
     QWidget* fPage;
     QBoxLayout* fGroups;

@@ -30,6 +30,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -127,7 +128,8 @@ void TNorvikForm::FormCreate()
     CreateActions();
     CreateControls();
     CreatePopup();
-    resize(662, 474);
+    // The design size, wide enough that every ribbon caption shows.
+    resize(std::max(662, rbn1->FullWidth() + 24), 474);
     setMinimumSize(460, 350);
 
     LoadTypes();
@@ -177,7 +179,8 @@ void TNorvikForm::CreateActions()
         = make("aClearAll", QStringLiteral("Unchec&k All"), QString(), MainIcon("uncheckall"));
     aUndoRun = make("aUndoRun", QStringLiteral("&Undo clean-up"),
         QStringLiteral("Put back the files the last clean-up run sent to the Recycle Bin or moved "
-                       "to the holding folder"));
+                       "to the holding folder"),
+        MainIcon("undorun"));
 
     aAdd->setShortcut(QKeySequence(Qt::Key_Insert));
     aRem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
@@ -219,7 +222,7 @@ void TNorvikForm::CreateControls()
     rbn1->SetCaption(RibbonCaption());
     rbn1->AddGroup(QStringLiteral("Main"), {aCleanup});
     rbn1->AddGroup(QStringLiteral("Functions"),
-        {aAdd, aDefaults, aEdit, aCheckAll, aClearAll, aCount, aProps});
+        {aAdd, aDefaults, aEdit, aCheckAll, aClearAll, aCount, aProps, aUndoRun});
     rbn1->AddGroup(QStringLiteral("Informations"), {aHelp, aAboutRibbon});
     column->addWidget(rbn1);
 
