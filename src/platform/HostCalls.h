@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Lowers the calling thread's priority by `steps` below where it stands. QThread's priorities do
@@ -9,3 +10,7 @@ void LowerThisThreadPriority(int steps);
 // Makes a rename or a new entry in `folder` (host path) durable: the folder itself is flushed
 // to disk. Failures are ignored; the caller's file is already in place.
 void SyncFolder(const QString& folder);
+
+// Writes all of `bytes` to the descriptor, going on after an interrupted or partial write; false
+// (errno set) when the write fails.
+bool WriteAll(int fd, const QByteArray& bytes);

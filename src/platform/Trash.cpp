@@ -2,6 +2,7 @@
 
 #include "platform/DriveTable.h"
 #include "platform/FileOperations.h"
+#include "platform/HostCalls.h"
 #include "platform/MountTable.h"
 
 #include <QDir>
@@ -349,20 +350,6 @@ QByteArray Shortened(const QByteArray& name, qsizetype limit)
     while (cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80)
         --cut;
     return name.left(cut);
-}
-
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += put;
-    }
-    return true;
 }
 
 // A move that never replaces an entry at the target.

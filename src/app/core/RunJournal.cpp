@@ -1,6 +1,7 @@
 #include "app/core/RunJournal.h"
 
 #include "platform/DriveTable.h"
+#include "platform/HostCalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,20 +133,6 @@ QByteArray JsonText(const QString& text)
     TLine line(6 * utf8.size() + 2);
     line.Text(utf8);
     return line.Take();
-}
-
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += put;
-    }
-    return true;
 }
 
 QByteArray HostBytesOf(const QJsonObject& line, const char* key)
