@@ -6,6 +6,7 @@
 //     clean_run_bench [FOLDERS]        # default 2000; run in $TMPDIR
 //     clean_run_bench FOLDERS test     # one test run instead (for its memory: /usr/bin/time -v)
 
+#include "BenchRun.h"
 #include "app/core/CleanupRun.h"
 #include "app/core/RecycleBin.h"
 #include "platform/DriveTable.h"
@@ -18,33 +19,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 #include <optional>
+#include <vector>
 
 namespace {
-
-class OneTypeRows : public IJunkRows {
-public:
-    TJunkFileObj Type;
-    int RowCount() const override { return 1; }
-    bool RowTicked(int) const override { return true; }
-    const TJunkFileObj& RowType(int) const override { return Type; }
-    QString RowCaption(int) const override { return Type.TypName(); }
-};
-
-class QuietView : public ICleanupView {
-public:
-    std::optional<TRunSummary> Summary;
-    void ShowFileCount(qint32) override {}
-    void ShowProgress(const QString&) override {}
-    void SelectRow(int) override {}
-    void RunStarted() override {}
-    void RunFinished(const TRunSummary& summary) override
-    {
-        Summary = summary;
-        QCoreApplication::quit();
-    }
-};
 
 void MakeTree(const QString& root, int folders)
 {

@@ -7,6 +7,7 @@
 //
 //     run_journal_bench [FILES [ROUNDS]]        # default 40000 and 3; run in $TMPDIR
 
+#include "BenchRun.h"
 #include "app/core/CleanupRun.h"
 #include "app/core/RecycleBin.h"
 #include "app/core/RunJournal.h"
@@ -27,29 +28,6 @@
 namespace {
 
 constexpr int FilesPerFolder = 100;
-
-class OneTypeRows : public IJunkRows {
-public:
-    TJunkFileObj Type;
-    int RowCount() const override { return 1; }
-    bool RowTicked(int) const override { return true; }
-    const TJunkFileObj& RowType(int) const override { return Type; }
-    QString RowCaption(int) const override { return Type.TypName(); }
-};
-
-class QuietView : public ICleanupView {
-public:
-    std::optional<TRunSummary> Summary;
-    void ShowFileCount(qint32) override { }
-    void ShowProgress(const QString&) override { }
-    void SelectRow(int) override { }
-    void RunStarted() override { }
-    void RunFinished(const TRunSummary& summary) override
-    {
-        Summary = summary;
-        QCoreApplication::quit();
-    }
-};
 
 void MakeTree(const QString& root, int files)
 {

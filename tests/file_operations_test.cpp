@@ -1,5 +1,6 @@
 #include "platform/FileOperations.h"
 #include "platform/Trash.h"
+#include "support/FileBytes.h"
 #include "support/MappedDrives.h"
 
 #include <QDir>
@@ -18,19 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 TEST(FileOperations, DeleteRefusesReadOnlyFilesAndRemovesLinksNotTargets)
 {

@@ -1,4 +1,5 @@
 #include "app/core/RunJournal.h"
+#include "support/FileBytes.h"
 #include "support/MappedDrives.h"
 
 #include <QDir>
@@ -8,19 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 const QDateTime Started(QDate(2024, 5, 1), QTime(10, 11, 12));
 

@@ -1,6 +1,7 @@
 #include "platform/FileAnchor.h"
 #include "platform/MountTable.h"
 #include "platform/Trash.h"
+#include "support/FileBytes.h"
 #include "support/MappedDrives.h"
 
 #include <QCryptographicHash>
@@ -32,19 +33,6 @@ namespace {
 
 // A user id that is not ours, for folders only root can give away.
 constexpr uid_t OtherUser = 12345;
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
-}
 
 QString TrashFolder()
 {

@@ -3,6 +3,7 @@
 #include "app/core/UndoRun.h"
 #include "platform/FolderLock.h"
 #include "platform/MountTable.h"
+#include "support/FileBytes.h"
 #include "support/MappedDrives.h"
 #include "support/RunFixtures.h"
 #include "support/WaitFor.h"
@@ -40,19 +41,6 @@ TJunkFileObj Type(const QString& name, qint32 method, const QString& folder, con
     type.SetDeletes({spec});
     type.SetIsChecked(true);
     return type;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
 }
 
 // Every file below a folder with its mode, modification time to the nanosecond and contents;

@@ -88,6 +88,18 @@ qint64 PercentOf(qint32 percent, qint64 driveSize)
     return hundreds * percent + driveSize % 100 * percent / 100;
 }
 
+// The drive's size, asked once, and its Recycle Bin's share of it.
+void FillBinSize(OneBinInfo& drive, const IDriveFacts& facts, int index)
+{
+    if (drive.DrvSize == 0) {
+        const std::optional<qint64> size = facts.TotalSize(DriveLetter(index));
+        // A size of 0 would read as "not yet asked"; it is as useless as no answer.
+        drive.DrvSize = size && *size > 0 ? *size : -1;
+    }
+    if (drive.DrvSize > 0)
+        drive.BinSize = PercentOf(drive.BinPercent, drive.DrvSize);
+}
+
 } // namespace
 
 void AllBinInfo::ResetBinReq()
@@ -244,12 +256,7 @@ bool TRecycleBinCheck::TrashProblem()
         drive.BinUsed = own ? own->Bytes : 0;
         if (!drive.InReg)
             continue;
-        if (drive.DrvSize == 0) {
-            const std::optional<qint64> size = facts.TotalSize(DriveLetter(i));
-            drive.DrvSize = size && *size > 0 ? *size : -1;
-        }
-        if (drive.DrvSize > 0)
-            drive.BinSize = PercentOf(drive.BinPercent, drive.DrvSize);
+        FillBinSize(drive, facts, i);
     }
 
     BadBinMsg.clear();
@@ -341,13 +348,7 @@ void TRecycleBinCheck::Fill(const QByteArray& purgeInfo)
         OneBinInfo& drive = abi.DrivesInfo[i];
         if (!drive.HasBin || !drive.InReg)
             continue;
-        if (drive.DrvSize == 0) {
-            const std::optional<qint64> size = facts.TotalSize(DriveLetter(i));
-            // A size of 0 would read as "not yet asked"; it is as useless as no answer.
-            drive.DrvSize = size && *size > 0 ? *size : -1;
-        }
-        if (drive.DrvSize > 0)
-            drive.BinSize = PercentOf(drive.BinPercent, drive.DrvSize);
+        FillBinSize(drive, facts, i);
     }
 }
 
