@@ -196,8 +196,9 @@ void TCleanupRun::StartType(int row, bool test)
 
 void TCleanupRun::StartWorker()
 {
-    // Once per type, on the main thread: the worker's actions only read it.
-    fFilesInUse = TFilesInUse::Snapshot();
+    // Read anew for each type, by its first action, on the worker's thread: reading /proc can
+    // take a while on a busy desktop, and a type that finds nothing needs none.
+    fFilesInUse.reset();
     // The worker reads its own copy, so nothing the window does to its rows can reach it.
     fCurrentType = std::make_shared<TJunkFileObj>(fRows.RowType(fCleanIdx));
     TJDoFilType action;
@@ -382,7 +383,7 @@ void TCleanupRun::LogRefusal(const QString& S, const QString& reason)
     fLog.WriteLines({QStringLiteral("ERR\t") + LogText(S), QStringLiteral("\t* ") + reason});
 }
 
-QString TCleanupRun::RefusalReason(const TFileAnchor& file) const
+QString TCleanupRun::RefusalReason(const TFileAnchor& file)
 {
     if (file.Unshowable)
         return QStringLiteral("The file name cannot be written as a Windows name; the file was "
@@ -391,7 +392,9 @@ QString TCleanupRun::RefusalReason(const TFileAnchor& file) const
     TFileAnchor now = file;
     if ((now.Device == 0 && now.Inode == 0) && !AnchoredFileIdentity(file, &now.Device, &now.Inode))
         return {};
-    return TFilesInUse::ReasonText(fFilesInUse.UseOf(now.Device, now.Inode));
+    if (!fFilesInUse)
+        fFilesInUse = TFilesInUse::Snapshot();
+    return TFilesInUse::ReasonText(fFilesInUse->UseOf(now.Device, now.Inode));
 }
 
 QString TCleanupRun::LogText(const QString& path)

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -150,7 +151,7 @@ private:
     bool Refused(const QString& S, const TFileAnchor& file);
     // Why a file must be left alone (its name has no Windows form, or a process holds it open
     // or locks it); empty when it may be processed.
-    QString RefusalReason(const TFileAnchor& file) const;
+    QString RefusalReason(const TFileAnchor& file);
 
     IJunkRows& fRows;
     ICleanupView& fView;
@@ -183,7 +184,7 @@ private:
     TDigestSet TestEntries;
     // The protected folders this run has named in its log.
     QSet<QString> fSkippedFolders;
-    // The files processes hold open or lock, read when each type starts.
-    TFilesInUse fFilesInUse;
+    // The files processes hold open or lock, read by the first action of each type.
+    std::optional<TFilesInUse> fFilesInUse;
     std::set<QString, TextNoCaseLess> TestList;
 };
