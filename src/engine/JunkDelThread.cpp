@@ -2,6 +2,7 @@
 
 #include "common/allfuncs.h"
 #include "engine/FileInHand.h"
+#include "engine/HoldingFolder.h"
 #include "engine/MainTitleHook.h"
 #include "engine/pmatchu.h"
 #include "platform/DirectorySearch.h"
@@ -11,14 +12,13 @@
 #include <QMetaObject>
 #include <QScopeGuard>
 
-#include <algorithm>
 #include <QStringList>
+#include <algorithm>
 
 #include <cerrno>
 #include <exception>
 #include <optional>
 #include <vector>
-
 
 namespace {
 
@@ -40,8 +40,6 @@ bool SameAsciiNoCase(QStringView name, QLatin1StringView fixed)
     }
     return true;
 }
-
-constexpr QLatin1StringView kHoldingFolder {"Tidax$$$.$$$"};
 
 // One step below normal keeps the window responsive during long searches.
 constexpr int kBelowNormalNiceSteps = 1;
@@ -191,7 +189,7 @@ bool TJunkDelThread::IsMyDir(const QString& D) const
 bool TJunkDelThread::SkippedAtDriveRoot(TFolderListing& listing, int index)
 {
     const QString& name = listing.Name(index);
-    if (SameAsciiNoCase(name, kHoldingFolder))
+    if (SameAsciiNoCase(name, kHoldingFolderName))
         return true;
     if (SameAsciiNoCase(name, QLatin1StringView("RECYCLED"))
         || SameAsciiNoCase(name, QLatin1StringView("RECYCLER"))) {

@@ -4,6 +4,7 @@
 #include "common/ProgramFolder.h"
 #include "common/allfuncs.h"
 #include "engine/FileInHand.h"
+#include "engine/HoldingFolder.h"
 #include "engine/JunkDelThread.h"
 #include "engine/ProtectedPlaces.h"
 #include "platform/FileOperations.h"
@@ -22,7 +23,6 @@ namespace {
 
 const QString kStars(60, u'*');
 const QString kDashes(60, u'-');
-const QString kHoldingFolder = QStringLiteral("\\Tidax$$$.$$$");
 
 // An integer with at least two digits, zero-padded, as printf's "%.02d" writes it.
 QString TwoDigits(qint64 value)
@@ -501,7 +501,7 @@ void TCleanupRun::FlushRecycle()
 
 void TCleanupRun::MoveOne(const QString& S, qint64 fSize)
 {
-    const QString target = S.left(2) + kHoldingFolder + S.mid(2);
+    const QString target = HoldingPathFor(S);
     const TActionFile file(S);
     if (Refused(S, file.Anchor()))
         return;

@@ -3,6 +3,7 @@
 #include "app/core/CleanupRun.h"
 #include "app/core/RunLog.h"
 #include "common/allfuncs.h"
+#include "engine/HoldingFolder.h"
 #include "platform/FileOperations.h"
 #include "platform/FolderLock.h"
 
@@ -20,7 +21,6 @@ namespace {
 
 const QString kStars(60, u'*');
 const QString kDashes(60, u'-');
-constexpr char HoldingFolderName[] = "Tidax$$$.$$$";
 
 // A folder and the folders above it up to where the walk began, each held open, so that a
 // path is never looked up again and empty folders can be removed from the bottom up.
@@ -264,7 +264,8 @@ private:
             return;
         }
         // Down to the holding folder itself, never above it.
-        const qsizetype holding = heldPlace.Folders.indexOf(QByteArray(HoldingFolderName));
+        const qsizetype holding = heldPlace.Folders.indexOf(
+            QByteArray(kHoldingFolderName.data(), kHoldingFolderName.size()));
         if (held.Complete() && holding >= 0)
             held.RemoveEmpty(holding);
     }
