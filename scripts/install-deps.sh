@@ -8,7 +8,8 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 python3
-  xvfb xdotool imagemagick
+  xvfb xdotool imagemagick qt6ct
+  trash-cli
   clang libclang-rt-14-dev
   desktop-file-utils appstream
 )
