@@ -383,11 +383,10 @@ TEST_F(MainWindowTest, PopupEntriesFollowTheirCommands)
     for (const QAction* entry : window->pmMain->actions())
         captions << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
     EXPECT_EQ(captions,
-        QStringList(
-            {"&New item", "&Edit item", "&Remove item", "&Undo removal", "-", "Move item &higher",
-                "Move item &lower", "-", "Display &properties", "Coun&t matching files",
-                "Undo la&st clean-up", "-", "Check &All", "Unchec&k All",
-                "Clean-up &method for All"}));
+        QStringList({"&New item", "&Edit item", "&Remove item", "&Undo removal", "-",
+            "Move item &higher", "Move item &lower", "-", "Display &properties",
+            "Coun&t matching files", "Undo la&st clean-up", "-", "Check &All", "Unchec&k All",
+            "Clean-up &method for All"}));
     QAction* higher = window->findChild<QAction*>(QStringLiteral("mnuMoveHigher"));
     ASSERT_NE(higher, nullptr);
     EXPECT_EQ(higher->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
@@ -432,7 +431,8 @@ TEST_F(MainWindowTest, KeyboardOpensThePopupAtTheSelectedRow)
         // The window system turns the Menu key into this event.
         {"Menu key",
             [this, row] {
-                QContextMenuEvent menu(QContextMenuEvent::Keyboard, row.center());
+                QContextMenuEvent menu(QContextMenuEvent::Keyboard, row.center(),
+                    window->lvJunk->mapToGlobal(row.center()));
                 QApplication::sendEvent(window->lvJunk, &menu);
             }},
     };
