@@ -19,12 +19,27 @@
 
 namespace {
 
-// Entries of a folder of this process's /proc: open descriptors or running threads.
+// Entries of a folder of this process's /proc.
 int CountIn(const char* folder)
 {
     return int(QDir(QString::fromLatin1(folder))
                    .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
                    .size());
+}
+
+// Reader threads of any prefetch alive in this process, found by their name: other threads (a
+// finished worker still leaving, the runtime's own) come and go as they please.
+int ReaderThreads()
+{
+    int readers = 0;
+    for (const QString& task :
+        QDir(u"/proc/self/task"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly)
+            && comm.readAll().trimmed() == TFolderPrefetch::kReaderThreadName)
+            ++readers;
+    }
+    return readers;
 }
 
 // Readers for searches within a scope, reading ahead on this warm cache as on a cold disk; the
@@ -130,7 +145,6 @@ TEST(FolderPrefetch, SearchKeepsThePlainWalksOrderAndCountsAndEndsItsReaders)
     // The host's mount table is read, and then watched through a descriptor, on first use.
     TFolderListing().Read(u"C:"_qs);
     const int descriptors = CountIn("/proc/self/fd");
-    const int threads = CountIn("/proc/self/task");
     for (const int readers : {1, 2, 4}) {
         SCOPED_TRACE(readers);
         TReadersForSearches ahead(readers);
@@ -139,7 +153,7 @@ TEST(FolderPrefetch, SearchKeepsThePlainWalksOrderAndCountsAndEndsItsReaders)
         EXPECT_EQ(read.Report, plain.Report);
         EXPECT_EQ(CountIn("/proc/self/fd"), descriptors);
         // A joined thread may linger in /proc for a moment after the join returns.
-        EXPECT_TRUE(WaitFor([&] { return CountIn("/proc/self/task") == threads; }, 5000));
+        EXPECT_TRUE(WaitFor([] { return ReaderThreads() == 0; }, 5000));
     }
 }
 
@@ -148,11 +162,10 @@ TEST(FolderPrefetch, StopEndsTheSearchWithinOneEntryAndTheReadersWithIt)
     MappedDrives drives({'C'});
     MakeTree(drives);
     TReadersForSearches ahead(4);
-    Search(); // the runtime's own descriptors and threads are made by now
+    Search(); // the runtime's own descriptors are made by now
     // The host's mount table is read, and then watched through a descriptor, on first use.
     TFolderListing().Read(u"C:"_qs);
     const int descriptors = CountIn("/proc/self/fd");
-    const int threads = CountIn("/proc/self/task");
 
     for (const int stopAfter : {1, 7, 60}) {
         SCOPED_TRACE(stopAfter);
@@ -162,7 +175,7 @@ TEST(FolderPrefetch, StopEndsTheSearchWithinOneEntryAndTheReadersWithIt)
         EXPECT_TRUE(seen.Stopped);
         EXPECT_EQ(CountIn("/proc/self/fd"), descriptors);
         // A joined thread may linger in /proc for a moment after the join returns.
-        EXPECT_TRUE(WaitFor([&] { return CountIn("/proc/self/task") == threads; }, 5000));
+        EXPECT_TRUE(WaitFor([] { return ReaderThreads() == 0; }, 5000));
     }
 }
 
@@ -246,7 +259,6 @@ TEST(FolderPrefetch, ReadersHandOverTheListingsTheWalkWouldRead)
     // The host's mount table is read, and then watched through a descriptor, on first use.
     TFolderListing().Read(u"C:"_qs);
     const int descriptors = CountIn("/proc/self/fd");
-    const int threads = CountIn("/proc/self/task");
     for (const bool planned : {false, true}) {
         SCOPED_TRACE(planned);
         TFolderListing parent;
@@ -262,11 +274,12 @@ TEST(FolderPrefetch, ReadersHandOverTheListingsTheWalkWouldRead)
             = prefetch.Announce(parent, indices, u"C:\\Wide"_qs, u"/wide"_qs);
         ASSERT_TRUE(announced);
         EXPECT_EQ(prefetch.RunningReaders(), 4);
+        EXPECT_TRUE(WaitFor([] { return ReaderThreads() == 4; }));
         EXPECT_EQ(TakeAndCompare(announced, parent, indices), 20 + 20 * 2);
     }
     EXPECT_EQ(CountIn("/proc/self/fd"), descriptors);
     // A joined thread may linger in /proc for a moment after the join returns.
-    EXPECT_TRUE(WaitFor([&] { return CountIn("/proc/self/task") == threads; }, 5000));
+    EXPECT_TRUE(WaitFor([] { return ReaderThreads() == 0; }, 5000));
 }
 
 TEST(FolderPrefetch, FolderSwappedForALinkAfterItsParentWasListedIsNotFollowed)
@@ -312,7 +325,6 @@ TEST(FolderPrefetch, DroppedWithReadsLeftLeavesNoDescriptorOrThread)
     // The host's mount table is read, and then watched through a descriptor, on first use.
     TFolderListing().Read(u"C:"_qs);
     const int descriptors = CountIn("/proc/self/fd");
-    const int threads = CountIn("/proc/self/task");
     {
         TFolderListing parent;
         ASSERT_TRUE(parent.Read(u"C:\\Many"_qs));
@@ -329,5 +341,5 @@ TEST(FolderPrefetch, DroppedWithReadsLeftLeavesNoDescriptorOrThread)
     }
     EXPECT_EQ(CountIn("/proc/self/fd"), descriptors);
     // A joined thread may linger in /proc for a moment after the join returns.
-    EXPECT_TRUE(WaitFor([&] { return CountIn("/proc/self/task") == threads; }, 5000));
+    EXPECT_TRUE(WaitFor([] { return ReaderThreads() == 0; }, 5000));
 }

@@ -1,5 +1,7 @@
 #include "platform/FolderPrefetch.h"
 
+#include "platform/HostCalls.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -254,6 +256,7 @@ TFolderPrefetch::TPick TFolderPrefetch::PickLocked()
 
 void TFolderPrefetch::ReaderLoop()
 {
+    NameThisThread(kReaderThreadName);
     std::unique_lock lock(fLock);
     while (!fCancel.load()) {
         TPick pick = PickLocked();

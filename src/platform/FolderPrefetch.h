@@ -108,6 +108,8 @@ public:
     };
     // Reader threads running now.
     int RunningReaders() const;
+    // What the readers are called among the process's threads (top, a debugger, /proc).
+    static constexpr const char* kReaderThreadName = "folder reader";
 
 private:
     struct TDone;

@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,6 +16,13 @@ void LowerThisThreadPriority(int steps)
     const int current = getpriority(PRIO_PROCESS, id_t(thread));
     if (errno == 0)
         setpriority(PRIO_PROCESS, id_t(thread), current + steps);
+}
+
+void NameThisThread(const char* name)
+{
+    char kept[16] = {};
+    std::strncpy(kept, name, sizeof kept - 1);
+    pthread_setname_np(pthread_self(), kept);
 }
 
 void SyncFolder(const QString& folder)

@@ -7,6 +7,9 @@
 // not act on Linux's normal scheduling class; a thread's own nice value does.
 void LowerThisThreadPriority(int steps);
 
+// Names the calling thread as the host's tools show it; at most 15 bytes are kept.
+void NameThisThread(const char* name);
+
 // Makes a rename or a new entry in `folder` (host path) durable: the folder itself is flushed
 // to disk. Failures are ignored; the caller's file is already in place.
 void SyncFolder(const QString& folder);
