@@ -5,6 +5,7 @@
 //
 //     clean_run_bench [FOLDERS]        # default 2000; run in $TMPDIR
 //     clean_run_bench FOLDERS test     # one test run instead (for its memory: /usr/bin/time -v)
+//     clean_run_bench FOLDERS trash    # one method only (delete, trash or holding), for a profiler
 
 #include "BenchRun.h"
 #include "app/core/CleanupRun.h"
@@ -56,7 +57,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int folders = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const bool testOnly = argc > 2 && std::strcmp(argv[2], "test") == 0;
+    const char* only = argc > 2 ? argv[2] : "";
+    const bool testOnly = std::strcmp(only, "test") == 0;
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/tidax-clean-bench-XXXXXX"));
     const QString data = scratch.path() + QStringLiteral("/data");
     QDir().mkpath(data);
@@ -69,6 +71,9 @@ int main(int argc, char** argv)
     std::vector<TMethod> methods {{"delete", 2}, {"trash", 0}, {"holding folder", 1}};
     if (testOnly)
         methods = {{"test run", 0}};
+    else if (*only)
+        std::erase_if(
+            methods, [&](const TMethod& m) { return std::strncmp(m.Name, only, 5) != 0; });
     for (const TMethod method : methods) {
         const QString tree = scratch.path() + QStringLiteral("/tree-%1").arg(method.Method);
         MakeTree(tree, folders);

@@ -495,6 +495,31 @@ TEST_F(TrashTest, TrashChangedBetweenTwoFilesIsLookedAtAgain)
     QFile::remove(trash + QStringLiteral("/files"));
 }
 
+// One batch looks the home trash up once; a trash removed in the middle of it is made again and
+// takes the rest, and nothing of a batch is left behind or lost.
+TEST_F(TrashTest, BatchKeepsItsTrashUntilTheTrashIsRemoved)
+{
+    const QString trash = TrashFolder();
+    for (int i = 0; i < 4; ++i)
+        drives.MakeFile(QStringLiteral("C:\\Batch\\f%1.tmp").arg(i), i + 1);
+    TTrashBatch batch;
+    for (int i = 0; i < 4; ++i) {
+        if (i == 2) {
+            ASSERT_TRUE(QDir(trash).removeRecursively());
+        }
+        const TPathAnchor file(QStringLiteral("C:\\Batch\\f%1.tmp").arg(i));
+        ASSERT_EQ(file.Error(), 0);
+        int error = 0;
+        TTrashedEntry where;
+        ASSERT_TRUE(TrashAnchoredFile(file.Anchor(), &error, &where, &batch)) << i << ": " << error;
+        EXPECT_EQ(QString::fromUtf8(where.TrashFolder), trash);
+    }
+    EXPECT_EQ(EntriesOf(drives.HostPath(u"C:\\Batch"_qs)), QStringList());
+    EXPECT_EQ(EntriesOf(trash + u"/files"_qs), (QStringList {u"f2.tmp"_qs, u"f3.tmp"_qs}));
+    EXPECT_EQ(EntriesOf(trash + u"/info"_qs),
+        (QStringList {u"f2.tmp.trashinfo"_qs, u"f3.tmp.trashinfo"_qs}));
+}
+
 // A tmpfs mounted over drive D's folder: a second file system whose top directory is the
 // drive's root. Mounting needs root; without it the cases are skipped.
 class SecondFileSystemTest : public TrashTest {

@@ -77,6 +77,8 @@ private:
     int fFd = -1;
 };
 
+} // namespace
+
 struct TOpenTrash {
     TFd Files;
     TFd Info;
@@ -86,6 +88,8 @@ struct TOpenTrash {
     // The host path of the folder that holds files/ and info/.
     QByteArray Folder;
 };
+
+namespace {
 
 bool Fail(int* error, int code)
 {
@@ -427,7 +431,11 @@ int PutInTrash(const TFileAnchor& file, const TOpenTrash& trash, const QByteArra
 
 } // namespace
 
-bool TrashAnchoredFile(const TFileAnchor& file, int* error, TTrashedEntry* where)
+TTrashBatch::TTrashBatch() = default;
+TTrashBatch::~TTrashBatch() = default;
+
+bool TrashAnchoredFile(
+    const TFileAnchor& file, int* error, TTrashedEntry* where, TTrashBatch* batch)
 {
     if (!file.IsValid() || file.Name.contains('/'))
         return Fail(error, EINVAL);
@@ -441,16 +449,29 @@ bool TrashAnchoredFile(const TFileAnchor& file, int* error, TTrashedEntry* where
     if (S_ISDIR(entry.st_mode))
         return Fail(error, EISDIR);
 
-    struct stat folder { };
-    if (::fstat(file.FolderFd, &folder) != 0)
-        return Fail(error, errno);
+    dev_t folderDevice = dev_t(file.FolderDevice);
+    if (file.FolderInode == 0) {
+        struct stat folder { };
+        if (::fstat(file.FolderFd, &folder) != 0)
+            return Fail(error, errno);
+        folderDevice = folder.st_dev;
+    }
+    // Asked per file, not per folder: a folder renamed (or swapped for a link) between two of its
+    // files must not leave records naming its old path.
     const QByteArray realFolder = RealFolderPath(file.FolderFd, file.HostFolder);
     for (int attempt = 0;; ++attempt) {
         int code = 0;
-        const std::shared_ptr<const TOpenTrash> trash
-            = OpenTrashFor(folder.st_dev, realFolder, &code);
+        std::shared_ptr<const TOpenTrash> trash;
+        if (batch && batch->fHomeTrash && batch->fHomeDevice == quint64(folderDevice))
+            trash = batch->fHomeTrash;
+        else
+            trash = OpenTrashFor(folderDevice, realFolder, &code);
         if (!trash)
             return Fail(error, code);
+        if (batch && trash->TopDir.isEmpty()) {
+            batch->fHomeTrash = trash;
+            batch->fHomeDevice = quint64(folderDevice);
+        }
         QByteArray trashedAs;
         code
             = PutInTrash(file, *trash, RecordFor(realFolder, file.Name, trash->TopDir), &trashedAs);
@@ -468,6 +489,8 @@ bool TrashAnchoredFile(const TFileAnchor& file, int* error, TTrashedEntry* where
             || (!FolderDeleted(trash->Info.Get()) && !FolderDeleted(trash->Files.Get())))
             return Fail(error, code);
         ForgetHomeTrash();
+        if (batch)
+            batch->fHomeTrash.reset();
     }
 }
 

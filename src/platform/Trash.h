@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // The desktop trash of the freedesktop.org Trash specification, so the file manager, gio and
 // trash-cli can list and restore what a clean-up sent there. The trash belongs to the user: a
 // file goes to the home trash ($XDG_DATA_HOME/Trash) when it lies on the same device, else to the
@@ -33,11 +35,32 @@ struct TTrashedEntry {
     TFileIdentity File;
 };
 
+struct TOpenTrash;
+
+// Files trashed as one operation, as a clean-up sends them in batches: the home trash is looked
+// up and checked to be in place once per batch, not before every file (those checks were a fifth
+// of a trashed file's cost). A home trash moved while a batch runs takes the rest of that batch
+// where it now is; one removed outright takes nothing and is opened afresh.
+class TTrashBatch {
+public:
+    TTrashBatch();
+    ~TTrashBatch();
+    TTrashBatch(const TTrashBatch&) = delete;
+    TTrashBatch& operator=(const TTrashBatch&) = delete;
+
+private:
+    friend bool TrashAnchoredFile(const TFileAnchor&, int*, TTrashedEntry*, TTrashBatch*);
+    std::shared_ptr<const TOpenTrash> fHomeTrash;
+    quint64 fHomeDevice = 0;
+};
+
 // Moves the entry `file.Name` of the open folder `file.FolderFd` to the trash, as the entry it
 // is (a link goes as the link). With Device and Inode set, an entry that is no longer that file
 // is refused. The folder is never resolved again from a path. On success `where`, when given,
-// tells where the file went.
-bool TrashAnchoredFile(const TFileAnchor& file, int* error, TTrashedEntry* where = nullptr);
+// tells where the file went. With a batch, the home trash found for its first file serves the
+// rest.
+bool TrashAnchoredFile(const TFileAnchor& file, int* error, TTrashedEntry* where = nullptr,
+    TTrashBatch* batch = nullptr);
 
 // The same for a Windows path: its parent folder is opened and the file trashed inside it.
 bool TrashOneFile(const QString& windowsPath, int* error);

@@ -463,6 +463,7 @@ void TCleanupRun::FlushRecycle()
     // The lines of the batch are written together at the end, so the counters are right for
     // every name even when the log refuses them.
     QStringList lines;
+    TTrashBatch trashed;
     for (const TRecycled& queued : batch) {
         int error = 0;
         if (!queued.Refusal.isEmpty()) {
@@ -475,7 +476,8 @@ void TCleanupRun::FlushRecycle()
             CleanSize -= queued.Size;
             continue;
         }
-        if (TTrashedEntry where; TrashAnchoredFile(queued.File.Anchor(), &error, &where)) {
+        if (TTrashedEntry where;
+            TrashAnchoredFile(queued.File.Anchor(), &error, &where, &trashed)) {
             fJournal.Trashed(queued.Name, queued.File.Anchor().HostPath(), where.TrashFolder,
                 where.Name, where.File);
             lines << QStringLiteral("\t") + LogText(queued.Name);
