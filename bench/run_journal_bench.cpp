@@ -2,7 +2,8 @@
 // each of the trash and the holding folder, ROUNDS rounds of two real runs of one type over a
 // fresh tree of FILES files (100 per folder): one with its journal, one without (a file named
 // "Runs" in its data folder keeps the journal from opening, and the run goes on without it).
-// The medians are compared; the undo of the first journalled run is timed too. The trash lies
+// The medians are compared; the undo of the first journalled run is timed too, and reading its
+// journal back afterwards. The trash lies
 // in a temporary folder on the same device.
 //
 //     run_journal_bench [FILES [ROUNDS]]        # default 40000 and 3; run in $TMPDIR
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -47,14 +49,29 @@ double Seconds(const QElapsedTimer& clock)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
+// Processor time of the whole process so far, user and system: steadier than the wall clock
+// on a shared machine, where other work takes the processor in turns.
+double ProcessorSeconds()
+{
+    struct rusage usage { };
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-// One real run of the type over a fresh tree; its time in seconds, or a negative number.
-double TimedRun(OneTypeRows& rows, const QString& tree, const QString& data, int files)
+struct TTimes {
+    double Wall = -1;
+    double Processor = -1;
+};
+
+// One real run of the type over a fresh tree; its times in seconds, negative on failure.
+TTimes TimedRun(OneTypeRows& rows, const QString& tree, const QString& data, int files)
 {
     QDir(tree).removeRecursively();
     MakeTree(tree, files);
@@ -64,13 +81,16 @@ double TimedRun(OneTypeRows& rows, const QString& tree, const QString& data, int
     TCleanupRun run(rows, view, abi, data);
     QElapsedTimer clock;
     clock.start();
+    const double processorBefore = ProcessorSeconds();
     QString error;
     if (!run.Start(false, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
-        return -1;
+        return {};
     }
     QCoreApplication::exec();
-    return view.Summary && view.Summary->CleanSum == files ? Seconds(clock) : -1;
+    if (!view.Summary || view.Summary->CleanSum != files)
+        return {};
+    return {Seconds(clock), ProcessorSeconds() - processorBefore};
 }
 
 } // namespace
@@ -102,23 +122,33 @@ int main(int argc, char** argv)
         rows.Type.SetBacktype(method.Method);
         rows.Type.SetDirs({{QStringLiteral("T:\\Cache"), 0}});
         rows.Type.SetDeletes({QStringLiteral("*.tmp")});
-        std::vector<double> with, without;
+        std::vector<double> with, without, withProcessor, withoutProcessor;
         double undoSeconds = -1;
+        double readSeconds = -1;
         TUndoSummary undone;
         for (int round = 0; round < rounds; ++round) {
             for (const bool journal : {round % 2 == 0, round % 2 != 0}) {
-                const double seconds
+                const TTimes times
                     = TimedRun(rows, tree, journal ? withJournal : withoutJournal, files);
-                if (seconds < 0)
+                if (times.Wall < 0)
                     return 1;
-                (journal ? with : without).push_back(seconds);
+                (journal ? with : without).push_back(times.Wall);
+                (journal ? withProcessor : withoutProcessor).push_back(times.Processor);
                 if (journal && undoSeconds < 0) {
                     TUndoRun undo(withJournal);
                     QString error;
                     QElapsedTimer clock;
                     clock.start();
-                    undo.Run(TRunJournal::Find(withJournal, QString()), false, &undone, &error);
+                    const QString journalPath = TRunJournal::Find(withJournal, QString());
+                    undo.Run(journalPath, false, &undone, &error);
                     undoSeconds = Seconds(clock);
+                    // What the window and `runs` do after it: read the journal, every file
+                    // of it marked undone.
+                    clock.start();
+                    const TRunRecord read = TRunJournal::Read(journalPath);
+                    readSeconds = Seconds(clock);
+                    if (read.Restorable() != 0)
+                        return 1;
                 }
                 // What the run left is cleared outside the timing.
                 QDir(home + QStringLiteral("/Trash")).removeRecursively();
@@ -127,10 +157,14 @@ int main(int argc, char** argv)
         }
         const double on = Median(with);
         const double off = Median(without);
+        const double onProcessor = Median(withProcessor);
+        const double offProcessor = Median(withoutProcessor);
         std::printf("%-15s %6d files  run with journal %7.3f s, without %7.3f s: %+5.1f %%  "
-                    "undo %7.3f s (%d put back, %d not)\n",
-            method.Name, files, on, off, 100.0 * (on - off) / off, undoSeconds, undone.Restored,
-            undone.NotRestored);
+                    "(processor %6.3f s, %6.3f s: %+5.1f %%)  undo %7.3f s (%d put back, %d not), "
+                    "journal read back %6.3f s\n",
+            method.Name, files, on, off, 100.0 * (on - off) / off, onProcessor, offProcessor,
+            100.0 * (onProcessor - offProcessor) / offProcessor, undoSeconds, undone.Restored,
+            undone.NotRestored, readSeconds);
     }
     return 0;
 }

@@ -71,7 +71,7 @@ TEST_F(UndoCommandTest, PutsBackTheLastRealRunAfterOneQuestion)
     SaveTypes({type}, DataFolder() + DatName);
     window = std::make_unique<TNorvikForm>();
     window->show();
-    ASSERT_TRUE(WaitFor([this] { return window->Activated(); }));
+    ASSERT_TRUE(WaitFor([this] { return window->Activated() && window->LastRunKnown(); }));
     QAction* popupEntry = window->findChild<QAction*>(QStringLiteral("mnuUndoRun"));
     ASSERT_NE(popupEntry, nullptr);
     EXPECT_FALSE(window->aUndoRun->isEnabled()) << "no run recorded yet";
@@ -82,6 +82,8 @@ TEST_F(UndoCommandTest, PutsBackTheLastRealRunAfterOneQuestion)
     window->aCleanup->trigger();
     ASSERT_TRUE(WaitFor([this] { return window->VeryBusy() == 0 && !Messages.isEmpty(); }));
     ASSERT_FALSE(QFile::exists(a));
+    // The journal is read on its own thread; the command waits for it, the window does not.
+    ASSERT_TRUE(WaitFor([this] { return window->LastRunKnown(); }));
     EXPECT_TRUE(window->aUndoRun->isEnabled());
     // The ribbon offers it beside the list's popup menu, with its caption at the design width.
     const QToolButton* ribbonButton = window->rbn1->ButtonFor(window->aUndoRun);
@@ -104,7 +106,9 @@ TEST_F(UndoCommandTest, PutsBackTheLastRealRunAfterOneQuestion)
     Answers = {TMessage::Yes};
     popupEntry->trigger();
     EXPECT_EQ(window->VeryBusy(), 3) << "the undo works on its own thread";
-    ASSERT_TRUE(WaitFor([this] { return window->VeryBusy() == 0 && Messages.size() == 2; }));
+    ASSERT_TRUE(WaitFor([this] {
+        return window->VeryBusy() == 0 && Messages.size() == 2 && window->LastRunKnown();
+    }));
     EXPECT_TRUE(Messages[1].Text.startsWith(QStringLiteral("Tidax 2013 put back 2 files of the "
                                                            "clean-up run of ")))
         << Messages[1].Text.toStdString();

@@ -75,15 +75,22 @@ public:
                     || c == '/';
             return table;
         }();
-        for (const char c : hostBytes) {
-            const uchar u = uchar(c);
-            if (kept[u]) {
-                *fEnd++ = c;
-            } else {
-                *fEnd++ = '%';
-                *fEnd++ = Hex[u >> 4];
-                *fEnd++ = Hex[u & 15];
-            }
+        const char* from = hostBytes.constData();
+        const char* const end = from + hostBytes.size();
+        while (from < end) {
+            // Paths are mostly kept bytes: copied a run at a time.
+            const char* run = from;
+            while (run < end && kept[uchar(*run)])
+                ++run;
+            std::memcpy(fEnd, from, size_t(run - from));
+            fEnd += run - from;
+            if (run == end)
+                break;
+            const uchar u = uchar(*run);
+            *fEnd++ = '%';
+            *fEnd++ = Hex[u >> 4];
+            *fEnd++ = Hex[u & 15];
+            from = run + 1;
         }
         return *this;
     }
@@ -92,19 +99,28 @@ public:
     TLine& Text(const QByteArray& utf8)
     {
         *fEnd++ = '"';
-        for (const char c : utf8) {
-            const uchar u = uchar(c);
-            if (c == '"' || c == '\\') {
-                *fEnd++ = '\\';
-                *fEnd++ = c;
-            } else if (u < 0x20) {
+        const char* from = utf8.constData();
+        const char* const end = from + utf8.size();
+        while (from < end) {
+            // Copied a run of plain bytes at a time, as in Encoded.
+            const char* run = from;
+            while (run < end && *run != '"' && *run != '\\' && uchar(*run) >= 0x20)
+                ++run;
+            std::memcpy(fEnd, from, size_t(run - from));
+            fEnd += run - from;
+            if (run == end)
+                break;
+            const uchar u = uchar(*run);
+            if (u < 0x20) {
                 static constexpr char Hex[] = "0123456789abcdef";
                 *this << "\\u00";
                 *fEnd++ = Hex[u >> 4];
                 *fEnd++ = Hex[u & 15];
             } else {
-                *fEnd++ = c;
+                *fEnd++ = '\\';
+                *fEnd++ = char(u);
             }
+            from = run + 1;
         }
         *fEnd++ = '"';
         return *this;
@@ -334,7 +350,9 @@ void TRunJournal::Moved(const QString& windowsPath, const QByteArray& hostPath,
         held = fRootPaths[letter.unicode() - u'A'];
         if (!held.endsWith('/'))
             held += '/';
-        held += QFile::encodeName(heldWindowsPath.mid(3).replace(u'\\', u'/'));
+        const qsizetype start = held.size();
+        held += QFile::encodeName(heldWindowsPath.mid(3));
+        std::replace(held.begin() + start, held.end(), '\\', '/');
     }
     Append(Line("move", windowsPath, hostPath, file, held, {}));
 }
@@ -433,10 +451,15 @@ TRunRecord TRunJournal::Read(const QString& journalPath)
     }
     for (TJournalEntry& entry : run.Entries)
         entry.DriveRoot = roots.value(entry.WindowsPath.left(1).toUpper());
-    for (const int seq : undone) {
-        for (TJournalEntry& entry : run.Entries) {
-            if (entry.Seq == seq)
-                entry.Undone = true;
+    if (!undone.empty()) {
+        // By number, not entry by entry for each: a whole run undone has as many marks as files.
+        QHash<int, size_t> bySeq;
+        bySeq.reserve(qsizetype(run.Entries.size()));
+        for (size_t i = 0; i < run.Entries.size(); ++i)
+            bySeq.insert(run.Entries[i].Seq, i);
+        for (const int seq : undone) {
+            if (const auto found = bySeq.constFind(seq); found != bySeq.constEnd())
+                run.Entries[*found].Undone = true;
         }
     }
     return run;

@@ -112,6 +112,7 @@ void TNorvikForm::FormCreate()
     ICleanupView& view = *this;
     fRun = std::make_unique<TCleanupRun>(fRows, view, fBin.abi, fDataFiles.Folder());
     fUndoTask = std::make_unique<TUndoTask>(fDataFiles.Folder());
+    fLastRunReader = std::make_unique<TLastRunReader>();
 
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
@@ -946,14 +947,17 @@ void TNorvikForm::RunFinished(const TRunSummary& summary)
 
 void TNorvikForm::ReadLastRun()
 {
-    fLastRunJournal = TRunJournal::Find(fDataFiles.Folder(), QString());
+    // Nothing to undo until the journal is read: what was known is about an older run.
+    fLastRunJournal.clear();
     fLastRunRestorable = 0;
     fLastRunQuestion.clear();
-    if (fLastRunJournal.isEmpty())
-        return;
-    const TRunRecord run = TRunJournal::Read(fLastRunJournal);
-    fLastRunRestorable = run.Restorable();
-    fLastRunQuestion = TUndoRun::Question(run);
+    aAddUpdate();
+    fLastRunReader->Read(fDataFiles.Folder(), [this](const TLastRun& last) {
+        fLastRunJournal = last.JournalPath;
+        fLastRunRestorable = last.Restorable;
+        fLastRunQuestion = last.Question;
+        aAddUpdate();
+    });
 }
 
 void TNorvikForm::aUndoRunExecute()

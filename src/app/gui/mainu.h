@@ -3,6 +3,7 @@
 #include "app/core/CleanupRun.h"
 #include "app/core/RecycleBin.h"
 #include "app/core/TypeCount.h"
+#include "app/core/LastRunReader.h"
 #include "app/core/UndoTask.h"
 #include "app/gui/CoalescedPost.h"
 #include "app/gui/JunkListRows.h"
@@ -80,6 +81,9 @@ public:
     int CleanIdx() const;
     // True once the window has been shown and its first activation steps have run.
     bool Activated() const { return fActivated; }
+    // Whether what the Undo command offers is known: the last run's journal is read in the
+    // background after each run and undo.
+    bool LastRunKnown() const { return !fLastRunReader->IsReading(); }
     TJunkListRows& Rows() { return fRows; }
     const TJunkFileObj* UndoObj() const { return fUndoObj.get(); }
     const TDataFiles& DataFiles() const { return fDataFiles; }
@@ -170,6 +174,7 @@ private:
     std::unique_ptr<TCleanupRun> fRun;
     TTypeCount fCount;
     std::unique_ptr<TUndoTask> fUndoTask;
+    std::unique_ptr<TLastRunReader> fLastRunReader;
     QString fLastRunJournal;
     QString fLastRunQuestion;
     int fLastRunRestorable = 0;
