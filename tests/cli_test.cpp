@@ -3,6 +3,7 @@
 #include "model/DataFile.h"
 #include "model/Description.h"
 #include "platform/FolderLock.h"
+#include "support/Fingerprint.h"
 #include "support/RegistryFixtures.h"
 
 #include <QCoreApplication>
@@ -614,6 +615,66 @@ TEST_F(CliTest, RunsListsARealRunAndUndoPutsItBackOnlyWithReal)
         r = Run(bad);
         EXPECT_EQ(r.Exit, 2) << bad.join(u' ').toStdString();
     }
+}
+
+// A run is removed for good only when named and only with --real: the copies it keeps in the
+// holding folder go, each only while it is the very file the run moved; what it trashed, what
+// else the holding folder holds and a copy replaced meanwhile stay; the journal goes last, and
+// only once nothing of the run is left behind.
+TEST_F(CliTest, ForgetRemovesARunsHeldCopiesThenItsJournal)
+{
+    MakeFile(QStringLiteral("Temp/a.tmp"), 100);
+    MakeFile(QStringLiteral("Cache/b.tmp"), 20);
+    MakeFile(QStringLiteral("Cache/sub/c.tmp"), 7);
+    SaveList({Type(QStringLiteral("Temp"), 0, QStringLiteral("C:\\Temp")),
+        Type(QStringLiteral("Cache"), 1, QStringLiteral("C:\\Cache"))});
+    ASSERT_EQ(Run({QStringLiteral("clean"), QStringLiteral("--real")}).Exit, 0);
+    const QString holding = Path(QStringLiteral("c/Tidax$$$.$$$"));
+    const QString heldC = holding + QStringLiteral("/Cache/sub/c.tmp");
+    ASSERT_TRUE(QFile::exists(holding + QStringLiteral("/Cache/b.tmp")));
+    ASSERT_TRUE(QFile::exists(heldC));
+    const QString other = MakeFile(QStringLiteral("Tidax$$$.$$$/kept.txt"), 5);
+    // Another file takes c.tmp's name in the holding folder.
+    ASSERT_TRUE(QFile::remove(heldC));
+    WriteFile(heldC, "stranger");
+    const auto trash = Fingerprint(Path(QStringLiteral("data/Trash")));
+    const auto before = Fingerprint(holding);
+
+    EXPECT_EQ(Run({QStringLiteral("forget")}).Exit, 2) << "the run must be named";
+    TCliResult r = Run({QStringLiteral("forget"), QStringLiteral("1")});
+    EXPECT_EQ(r.Exit, 1) << "a copy would be left";
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("would remove 1 files"))) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("left       C:\\Cache\\sub\\c.tmp: Another file")))
+        << r.Out.toStdString();
+    EXPECT_EQ(Fingerprint(holding), before) << "a dry run removes nothing";
+
+    r = Run({QStringLiteral("forget"), QStringLiteral("1"), QStringLiteral("--real"),
+        QStringLiteral("--json")});
+    EXPECT_EQ(r.Exit, 1);
+    QJsonObject result = QJsonDocument::fromJson(r.Out.toUtf8()).object();
+    EXPECT_EQ(result[QStringLiteral("removed")].toInt(), 1);
+    EXPECT_EQ(result[QStringLiteral("removed_bytes")].toInt(), 20);
+    EXPECT_EQ(result[QStringLiteral("kept")].toInt(), 1);
+    EXPECT_EQ(result[QStringLiteral("in_trash")].toInt(), 1);
+    EXPECT_FALSE(result[QStringLiteral("journal_removed")].toBool());
+    EXPECT_FALSE(QFile::exists(holding + QStringLiteral("/Cache/b.tmp")));
+    EXPECT_EQ(ReadFile(heldC), "stranger");
+    EXPECT_EQ(ReadFile(other), QByteArray(5, 'x'));
+    EXPECT_EQ(Fingerprint(Path(QStringLiteral("data/Trash"))), trash);
+    EXPECT_EQ(Run({QStringLiteral("runs"), QStringLiteral("--json")})
+                  .Out.count(QStringLiteral("\"id\"")),
+        1)
+        << "the journal is kept to try again";
+
+    ASSERT_TRUE(QFile::remove(heldC));
+    r = Run({QStringLiteral("forget"), QStringLiteral("1"), QStringLiteral("--real")});
+    EXPECT_EQ(r.Exit, 0) << r.Out.toStdString() << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("can no longer be undone"))) << r.Out.toStdString();
+    EXPECT_EQ(Run({QStringLiteral("runs")}).Out,
+        QStringLiteral("No clean-up run has been recorded.\n"));
+    EXPECT_FALSE(QFileInfo::exists(holding + QStringLiteral("/Cache"))) << "emptied folders go";
+    EXPECT_EQ(ReadFile(other), QByteArray(5, 'x'));
+    EXPECT_EQ(Fingerprint(Path(QStringLiteral("data/Trash"))), trash);
 }
 
 } // namespace

@@ -22,6 +22,9 @@ const QString Usage = QStringLiteral(
     "  runs                  the recorded real runs, newest first, and what can be put back\n"
     "  undo [RUN] [--real]   put back the files a run trashed or moved (RUN: its id, its place\n"
     "                        in 'runs' or 'last', the default); a dry run unless --real\n"
+    "  forget RUN [--real]   remove a run for good: the copies it keeps in the holding folder,\n"
+    "                        then its journal (trashed files stay in the trash); a dry run\n"
+    "                        unless --real\n"
     "\n"
     "Methods: 0 Recycle Bin (desktop trash), 1 holding folder, 2 delete permanently.\n"
     "--json prints one JSON document instead of the text; --quiet prints nothing on standard\n"
@@ -50,7 +53,7 @@ int RunCliProgram(const QStringList& arguments)
         QStringLiteral("Use DIR as the data folder (data file and logs); created if missing."),
         QStringLiteral("DIR"));
     const QCommandLineOption real(QStringLiteral("real"),
-        QStringLiteral("clean, undo: act on the files instead of a test or dry run."));
+        QStringLiteral("clean, undo, forget: act on the files instead of a test or dry run."));
     const QCommandLineOption yes(QStringLiteral("yes"),
         QStringLiteral("clean: go on when the Recycle Bin check disables some types."));
     const QCommandLineOption json(QStringLiteral("json"),
@@ -60,8 +63,8 @@ int RunCliProgram(const QStringList& arguments)
     const QCommandLineOption noDefaults(QStringLiteral("no-defaults"),
         QStringLiteral("Use only the list in the data file; without one, stop with status 2."));
     parser.addOptions({dataDir, real, yes, json, quiet, noDefaults});
-    parser.addPositionalArgument(
-        QStringLiteral("command"), QStringLiteral("list, show, count, clean, runs or undo"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+        QStringLiteral("list, show, count, clean, runs, undo or forget"));
     parser.addPositionalArgument(
         QStringLiteral("N"), QStringLiteral("type number, from 1"), QStringLiteral("[N]"));
 
@@ -83,17 +86,20 @@ int RunCliProgram(const QStringList& arguments)
     const QString command = words.first();
     const bool numbered = command == QLatin1String("show") || command == QLatin1String("count");
     const bool undo = command == QLatin1String("undo");
-    if (!numbered && !undo && command != QLatin1String("list") && command != QLatin1String("clean")
-        && command != QLatin1String("runs"))
+    const bool forget = command == QLatin1String("forget");
+    if (!numbered && !undo && !forget && command != QLatin1String("list")
+        && command != QLatin1String("clean") && command != QLatin1String("runs"))
         return UsageError(QStringLiteral("unknown command '%1'").arg(command));
-    if (undo ? words.size() > 2 : words.size() != (numbered ? 2 : 1))
+    // A run is removed for good only when the user names it.
+    if (undo ? words.size() > 2 : forget ? words.size() != 2 : words.size() != (numbered ? 2 : 1))
         return UsageError(numbered ? QStringLiteral("%1 takes one type number").arg(command)
                 : undo             ? QStringLiteral("undo takes at most one run")
+                : forget           ? QStringLiteral("forget takes one run")
                                    : QStringLiteral("%1 takes no arguments").arg(command));
     if (command != QLatin1String("clean") && parser.isSet(yes))
         return UsageError(QStringLiteral("--yes belongs to clean"));
-    if (command != QLatin1String("clean") && !undo && parser.isSet(real))
-        return UsageError(QStringLiteral("--real belongs to clean and undo"));
+    if (command != QLatin1String("clean") && !undo && !forget && parser.isSet(real))
+        return UsageError(QStringLiteral("--real belongs to clean, undo and forget"));
     if (parser.isSet(json) && parser.isSet(quiet))
         return UsageError(QStringLiteral("--json and --quiet exclude each other"));
     const TCliOutput output = parser.isSet(json) ? TCliOutput::Json
@@ -108,6 +114,8 @@ int RunCliProgram(const QStringList& arguments)
         return ListRuns(folder, output);
     if (undo)
         return UndoRunFiles(folder, words.value(1), parser.isSet(real), output);
+    if (forget)
+        return ForgetRun(folder, words.value(1), parser.isSet(real), output);
     const TCliTypes loaded
         = LoadCliTypes(folder, output == TCliOutput::Quiet, parser.isSet(noDefaults));
     if (!loaded.Error.isEmpty()) {

@@ -98,6 +98,30 @@ QJsonObject UndoJson(const TUndoSummary& summary)
         {QStringLiteral("log"), QDir::toNativeSeparators(summary.LogPath)}};
 }
 
+// The journal of the run the user named, or empty after saying there is none.
+QString FindRunOrSay(const QString& dataFolder, const QString& which)
+{
+    const QString journal = TRunJournal::Find(dataFolder, which);
+    if (journal.isEmpty())
+        PrintErrLine(which.isEmpty()
+                ? QStringLiteral("tidax-cli: no clean-up run has been recorded")
+                : QStringLiteral("tidax-cli: no recorded clean-up run '%1' (see 'tidax-cli runs')")
+                      .arg(which));
+    return journal;
+}
+
+QJsonObject ForgetJson(const TForgetSummary& summary)
+{
+    return {{QStringLiteral("run"), summary.RunId},
+        {QStringLiteral("started"), summary.RunStarted.toString(Qt::ISODate)},
+        {QStringLiteral("dry_run"), summary.DryRun}, {QStringLiteral("removed"), summary.Removed},
+        {QStringLiteral("removed_bytes"), double(summary.RemovedBytes)},
+        {QStringLiteral("kept"), summary.Kept}, {QStringLiteral("in_trash"), summary.InTrash},
+        {QStringLiteral("problems"), QJsonArray::fromStringList(summary.Problems)},
+        {QStringLiteral("journal_removed"), summary.JournalRemoved},
+        {QStringLiteral("summary"), WithLineFeeds(summary.Text())}};
+}
+
 } // namespace
 
 int ListRuns(const QString& dataFolder, TCliOutput output)
@@ -128,14 +152,9 @@ int ListRuns(const QString& dataFolder, TCliOutput output)
 
 int UndoRunFiles(const QString& dataFolder, const QString& which, bool real, TCliOutput output)
 {
-    const QString journal = TRunJournal::Find(dataFolder, which);
-    if (journal.isEmpty()) {
-        PrintErrLine(which.isEmpty()
-                ? QStringLiteral("tidax-cli: no clean-up run has been recorded")
-                : QStringLiteral("tidax-cli: no recorded clean-up run '%1' (see 'tidax-cli runs')")
-                      .arg(which));
+    const QString journal = FindRunOrSay(dataFolder, which);
+    if (journal.isEmpty())
         return ExitUsage;
-    }
     TUndoTask task(dataFolder);
     bool started = false;
     TUndoSummary result;
@@ -185,4 +204,29 @@ int UndoRunFiles(const QString& dataFolder, const QString& which, bool real, TCl
                                         "put the files back."));
     }
     return result.Stopped || result.NotRestored > 0 ? ExitFailed : ExitDone;
+}
+
+int ForgetRun(const QString& dataFolder, const QString& which, bool real, TCliOutput output)
+{
+    const QString journal = FindRunOrSay(dataFolder, which);
+    if (journal.isEmpty())
+        return ExitUsage;
+    TUndoRun undo(dataFolder);
+    TForgetSummary summary;
+    QString error;
+    if (!undo.Forget(journal, !real, &summary, &error)) {
+        PrintErrLine(QStringLiteral("tidax-cli: ") + error);
+        return ExitFailed;
+    }
+    if (output == TCliOutput::Json) {
+        PrintJson(ForgetJson(summary));
+    } else if (output == TCliOutput::Text) {
+        for (const QString& problem : std::as_const(summary.Problems))
+            PrintOutLine(QStringLiteral("left       ") + problem);
+        PrintOutLine(WithLineFeeds(summary.Text()));
+        if (!real)
+            PrintOutLine(QStringLiteral("This was a dry run; nothing was removed. Add --real to "
+                                        "remove the run."));
+    }
+    return summary.Kept > 0 || (real && !summary.JournalRemoved) ? ExitFailed : ExitDone;
 }

@@ -143,6 +143,25 @@ private:
     int fInfo = -1;
 };
 
+// Whether the file found is the one the run moved. A copy across file systems on the way to the
+// holding folder has an inode of its own, recorded as it stood there; the modification time
+// rides along with a rename or a copy.
+bool IsRecordedFile(const TJournalEntry& entry, const TFileIdentity& now)
+{
+    return now.Device == entry.File.Device && now.Inode == entry.File.Inode
+        && now.Size == entry.File.Size && now.ModifiedNs == entry.File.ModifiedNs;
+}
+
+// Removes the holding folders a file leaves empty, down to the holding folder itself, never
+// above it.
+void RemoveEmptyHoldingFolders(TFolderChain& held, const TPlace& heldPlace)
+{
+    const qsizetype holding = heldPlace.Folders.indexOf(
+        QByteArray(kHoldingFolderName.data(), kHoldingFolderName.size()));
+    if (held.Complete() && holding >= 0)
+        held.RemoveEmpty(holding);
+}
+
 QString WhereLeft(const TJournalEntry& entry)
 {
     return entry.Kind == TJournalEntry::TKind::Trashed ? QStringLiteral("the Recycle Bin")
@@ -232,13 +251,7 @@ public:
     }
 
 private:
-    bool SameFile(const TFileIdentity& now) const
-    {
-        // A copy across file systems on the way to the holding folder has an inode of its own,
-        // recorded as it stood there; the modification time rides along with a rename or a copy.
-        return now.Device == fEntry.File.Device && now.Inode == fEntry.File.Inode
-            && now.Size == fEntry.File.Size && now.ModifiedNs == fEntry.File.ModifiedNs;
-    }
+    bool SameFile(const TFileIdentity& now) const { return IsRecordedFile(fEntry, now); }
 
     TAttempt PlaceTaken() const
     {
@@ -263,11 +276,7 @@ private:
             }
             return;
         }
-        // Down to the holding folder itself, never above it.
-        const qsizetype holding = heldPlace.Folders.indexOf(
-            QByteArray(kHoldingFolderName.data(), kHoldingFolderName.size()));
-        if (held.Complete() && holding >= 0)
-            held.RemoveEmpty(holding);
+        RemoveEmptyHoldingFolders(held, heldPlace);
     }
 
     const TJournalEntry& fEntry;
@@ -275,7 +284,74 @@ private:
     const std::function<void()>& fBeforeRecord;
 };
 
+// Removes one copy the run left in the holding folder; empty when it is removed or already gone,
+// else why it was kept.
+QString RemoveHeldCopy(const TJournalEntry& entry, bool dryRun, bool* removed)
+{
+    *removed = false;
+    const TPlace heldPlace = PlaceOf(entry.HeldPath, entry.DriveRoot);
+    TFolderChain held;
+    int code = held.Open(heldPlace.Root, heldPlace.Folders, false);
+    if (code == ENOENT)
+        return {};
+    if (code != 0)
+        return SysErrorMessage(code);
+    TFileIdentity now;
+    if (!IdentityAt(held.Last(), heldPlace.Name, &now, &code)) {
+        if (code != ENOENT)
+            return SysErrorMessage(code);
+        // Gone already: the folders it leaves empty go all the same.
+        if (!dryRun)
+            RemoveEmptyHoldingFolders(held, heldPlace);
+        return {};
+    }
+    if (!IsRecordedFile(entry, now))
+        return QStringLiteral("Another file has taken its name in the holding folder; it was "
+                              "left alone");
+    if (!dryRun) {
+        TFileAnchor copy;
+        copy.FolderFd = held.Last();
+        copy.Name = heldPlace.Name;
+        copy.Device = now.Device;
+        copy.Inode = now.Inode;
+        if (!DeleteAnchoredFile(copy, &code))
+            return SysErrorMessage(code);
+        RemoveEmptyHoldingFolders(held, heldPlace);
+    }
+    *removed = true;
+    return {};
+}
+
 } // namespace
+
+QString TForgetSummary::Text() const
+{
+    const QLocale locale;
+    const QString run
+        = QStringLiteral("the clean-up run of %1").arg(TCleanupRun::LogDateTime(RunStarted));
+    QString text = (DryRun ? QStringLiteral("Tidax 2013 would remove %1 files that %2 keeps in "
+                                            "the holding folder")
+                           : QStringLiteral("Tidax 2013 removed %1 files that %2 kept in the "
+                                            "holding folder"))
+                       .arg(locale.toString(Removed), run);
+    text += RemovedBytes > 0 ? QStringLiteral(" (%1).").arg(FormatSize(RemovedBytes))
+                             : QStringLiteral(".");
+    if (Kept > 0)
+        text += QStringLiteral(" %1 files were left where they are.").arg(locale.toString(Kept));
+    if (InTrash > 0)
+        text += QStringLiteral("\r\n%1 files it sent to the Recycle Bin stay there until you "
+                               "empty it.")
+                    .arg(locale.toString(InTrash));
+    if (DryRun)
+        text += QStringLiteral("\r\nThe run's journal would be removed, and the run could no "
+                               "longer be undone.");
+    else if (JournalRemoved)
+        text += QStringLiteral("\r\nThe run's journal was removed; the run can no longer be "
+                               "undone.");
+    else
+        text += QStringLiteral("\r\nThe run's journal was kept, so that you can try again.");
+    return text;
+}
 
 QString TUndoSummary::Text() const
 {
@@ -428,6 +504,57 @@ bool TUndoRun::Run(const QString& journalPath, bool dryRun, TUndoSummary* summar
         log.TryWriteLines(closing);
         log.Close();
         summary->LogFailure = log.FailureText();
+    }
+    return true;
+}
+
+bool TUndoRun::Forget(
+    const QString& journalPath, bool dryRun, TForgetSummary* summary, QString* error)
+{
+    *summary = TForgetSummary();
+    summary->DryRun = dryRun;
+    std::unique_ptr<TFolderLock> lock;
+    if (!dryRun) {
+        // A run or an undo of this data folder could be moving these very files.
+        TFolderLock::TAttempt attempt
+            = TFolderLock::Take(fDataFolder, TFolderLock::TKind::CleanupRun);
+        if (!attempt.Lock) {
+            *error = attempt.Busy ? TCleanupRun::RunInProgressMessage(fDataFolder) : attempt.Error;
+            return false;
+        }
+        lock = std::move(attempt.Lock);
+    }
+    const TRunRecord run = TRunJournal::Read(journalPath);
+    if (run.Entries.empty() && !run.Started.isValid()) {
+        *error = run.Warnings.isEmpty()
+            ? QStringLiteral("%1 is not a run journal").arg(QDir::toNativeSeparators(journalPath))
+            : run.Warnings.first();
+        return false;
+    }
+    summary->RunId = run.Id;
+    summary->RunStarted = run.Started;
+    for (const TJournalEntry& entry : run.Entries) {
+        if (!entry.Restorable())
+            continue;
+        if (entry.Kind == TJournalEntry::TKind::Trashed) {
+            ++summary->InTrash;
+            continue;
+        }
+        bool removed = false;
+        const QString problem = RemoveHeldCopy(entry, dryRun, &removed);
+        if (removed) {
+            ++summary->Removed;
+            summary->RemovedBytes += entry.File.Size;
+        } else if (!problem.isEmpty()) {
+            ++summary->Kept;
+            summary->Problems << entry.WindowsPath + QStringLiteral(": ") + problem;
+        }
+    }
+    if (!dryRun && summary->Kept == 0) {
+        summary->JournalRemoved = QFile::remove(journalPath);
+        if (!summary->JournalRemoved)
+            summary->Problems << QStringLiteral("%1 cannot be removed")
+                                     .arg(QDir::toNativeSeparators(journalPath));
     }
     return true;
 }

@@ -46,6 +46,21 @@ struct TUndoSummary {
     QString Text() const;
 };
 
+// What removing a run for good did, or in a dry run would do.
+struct TForgetSummary {
+    QString RunId;
+    QDateTime RunStarted;
+    bool DryRun = true;
+    int Removed = 0; // copies in the holding folder removed (a dry run: that would be)
+    qint64 RemovedBytes = 0;
+    int Kept = 0; // copies left: no longer the run's file, or the host refused
+    int InTrash = 0; // trashed and not put back: they stay in the trash for the user to empty
+    QStringList Problems; // one line per copy kept: its path and why
+    bool JournalRemoved = false;
+
+    QString Text() const;
+};
+
 // Puts the files of one clean-up run back where they were, newest first. A file goes back only
 // when its original place is free and it is still the very file the run moved (device, inode,
 // size and time); missing folders are made again one level at a time, never through a link; a
@@ -65,6 +80,14 @@ public:
     // Undoes the run of that journal. False, with the reason, when it could not start (another
     // run or undo holds the data folder, the journal or the log cannot be opened).
     bool Run(const QString& journalPath, bool dryRun, TUndoSummary* summary, QString* error);
+
+    // Removes a run for good, which only the user asks for: the copies the run moved into the
+    // holding folder (each only while it is still the very file the run moved, its emptied
+    // folders with it) and then the run's journal, so the run is no longer offered for undo.
+    // Files it trashed stay in the trash. When a copy cannot be removed the journal is kept, so
+    // that the user can try again. Takes the run lock like a run. False, with the reason, when
+    // it could not start.
+    bool Forget(const QString& journalPath, bool dryRun, TForgetSummary* summary, QString* error);
 
     // Checked before each file; set from any thread.
     std::atomic<bool> StopRequested = false;
