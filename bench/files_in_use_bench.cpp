@@ -37,7 +37,7 @@ public:
             if (pid == 0) {
                 for (const QByteArray& path : paths)
                     ::open(path.constData(), O_RDONLY);
-                (void)::write(ready[1], "x", 1);
+                (void)!::write(ready[1], "x", 1);
                 for (;;)
                     ::pause();
             }

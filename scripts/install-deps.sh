@@ -10,7 +10,7 @@ packages=(
   fonts-liberation2 python3
   xvfb xdotool imagemagick qt6ct
   trash-cli
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   desktop-file-utils appstream
 )
 

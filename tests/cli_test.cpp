@@ -661,8 +661,8 @@ TEST_F(CliTest, ForgetRemovesARunsHeldCopiesThenItsJournal)
     EXPECT_EQ(ReadFile(heldC), "stranger");
     EXPECT_EQ(ReadFile(other), QByteArray(5, 'x'));
     EXPECT_EQ(Fingerprint(Path(QStringLiteral("data/Trash"))), trash);
-    EXPECT_EQ(Run({QStringLiteral("runs"), QStringLiteral("--json")})
-                  .Out.count(QStringLiteral("\"id\"")),
+    EXPECT_EQ(
+        Run({QStringLiteral("runs"), QStringLiteral("--json")}).Out.count(QStringLiteral("\"id\"")),
         1)
         << "the journal is kept to try again";
 
@@ -670,8 +670,8 @@ TEST_F(CliTest, ForgetRemovesARunsHeldCopiesThenItsJournal)
     r = Run({QStringLiteral("forget"), QStringLiteral("1"), QStringLiteral("--real")});
     EXPECT_EQ(r.Exit, 0) << r.Out.toStdString() << r.Err.toStdString();
     EXPECT_TRUE(r.Out.contains(QStringLiteral("can no longer be undone"))) << r.Out.toStdString();
-    EXPECT_EQ(Run({QStringLiteral("runs")}).Out,
-        QStringLiteral("No clean-up run has been recorded.\n"));
+    EXPECT_EQ(
+        Run({QStringLiteral("runs")}).Out, QStringLiteral("No clean-up run has been recorded.\n"));
     EXPECT_FALSE(QFileInfo::exists(holding + QStringLiteral("/Cache"))) << "emptied folders go";
     EXPECT_EQ(ReadFile(other), QByteArray(5, 'x'));
     EXPECT_EQ(Fingerprint(Path(QStringLiteral("data/Trash"))), trash);

@@ -102,7 +102,7 @@ THold HeldByChild(bool (*hold)(const char*), const QByteArray& path)
     const pid_t pid = ::fork();
     if (pid == 0) {
         const char answer = hold(path.constData()) ? '1' : '0';
-        (void)::write(ready[1], &answer, 1);
+        (void)!::write(ready[1], &answer, 1);
         for (;;)
             ::pause();
     }

@@ -76,7 +76,6 @@ TSearchResult Search(const TDirList& dirs, const QStringList& deletes = {u"*.*"_
     return shared->Result;
 }
 
-
 // C: is a small host root with its system folders and temporary folder, H: the user's home,
 // with the environment pointing at them. Every folder holds one file, named after the folder,
 // that a type taking "*.*" would take.

@@ -1,11 +1,11 @@
 #include "app/core/ProgramArguments.h"
-#include "app/gui/HelpWindow.h"
 #include "app/gui/ProgramLock.h"
 #include "app/gui/QuitSignals.h"
 #include "app/gui/mainu.h"
 #include "common/ApplicationTitle.h"
 #include "common/VersionRecord.h"
 #include "common/specialfolders.h"
+#include "gui/HelpWindow.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #include "dialogs/AboutBox.h"
 
-#include "app/gui/Contrast.h"
 #include "common/ApplicationTitle.h"
 #include "common/allfuncs.h"
+#include "gui/Contrast.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

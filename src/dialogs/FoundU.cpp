@@ -1,6 +1,6 @@
 #include "dialogs/FoundU.h"
 
-#include "app/gui/FormPlacement.h"
+#include "gui/FormPlacement.h"
 #include "platform/TidaxError.h"
 
 #include <QFile>

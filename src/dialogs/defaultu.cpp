@@ -1,6 +1,6 @@
 #include "dialogs/defaultu.h"
 
-#include "app/gui/DescriptionDocument.h"
+#include "gui/DescriptionDocument.h"
 #include "model/DefaultTypes.h"
 #include "platform/TidaxError.h"
 

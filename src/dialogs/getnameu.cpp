@@ -1,12 +1,12 @@
 #include "dialogs/getnameu.h"
 
-#include "app/gui/FormPlacement.h"
+#include "app/core/SpecRules.h"
 #include "common/IniFile.h"
 #include "common/ProgramFolder.h"
 #include "common/specialfolders.h"
 #include "dialogs/CleanEditText.h"
 #include "dialogs/OkCancelRow.h"
-#include "dialogs/SpecRules.h"
+#include "gui/FormPlacement.h"
 #include "platform/DriveTable.h"
 
 #include <QFileDialog>

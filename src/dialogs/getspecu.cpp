@@ -1,9 +1,9 @@
 #include "dialogs/getspecu.h"
 
-#include "app/gui/FormPlacement.h"
+#include "app/core/SpecRules.h"
 #include "dialogs/CleanEditText.h"
 #include "dialogs/OkCancelRow.h"
-#include "dialogs/SpecRules.h"
+#include "gui/FormPlacement.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

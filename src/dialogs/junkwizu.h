@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogs/WizardCount.h"
-#include "dialogs/WizardRules.h"
+#include "app/core/WizardCount.h"
+#include "app/core/WizardRules.h"
 #include "model/norvikObjs.h"
 
 #include <QDialog>

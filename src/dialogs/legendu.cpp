@@ -1,7 +1,7 @@
 #include "dialogs/legendu.h"
 
-#include "app/gui/FormPlacement.h"
 #include "dialogs/PickerImages.h"
+#include "gui/FormPlacement.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

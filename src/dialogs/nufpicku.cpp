@@ -1,10 +1,10 @@
 #include "dialogs/nufpicku.h"
 
-#include "app/gui/FormPlacement.h"
+#include "app/core/PickerRules.h"
 #include "common/allfuncs.h"
 #include "dialogs/PickerImages.h"
-#include "dialogs/PickerRules.h"
 #include "dialogs/legendu.h"
+#include "gui/FormPlacement.h"
 #include "platform/DirectorySearch.h"
 
 #include <QAction>

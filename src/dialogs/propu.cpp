@@ -1,7 +1,7 @@
 #include "dialogs/propu.h"
 
-#include "app/gui/DescriptionDocument.h"
-#include "app/gui/FormPlacement.h"
+#include "gui/DescriptionDocument.h"
+#include "gui/FormPlacement.h"
 #include "model/norvikObjs.h"
 
 #include <QGuiApplication>

@@ -40,7 +40,7 @@ int OpenRegularForCopy(int folderFd, const char* name, const struct stat* expect
         Fail(error, errno);
         return -1;
     }
-    struct stat info {};
+    struct stat info { };
     int code = 0;
     if (::fstat(in, &info) != 0)
         code = errno;
@@ -64,7 +64,7 @@ bool CopyRegularFile(const QByteArray& from, const QByteArray& to, int* error)
     const int in = OpenRegularForCopy(AT_FDCWD, from.constData(), nullptr, error);
     if (in < 0)
         return false;
-    struct stat info {};
+    struct stat info { };
     ::fstat(in, &info);
     const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
@@ -137,7 +137,7 @@ bool CopyContents(int in, int out, const struct stat& info, int* error)
 bool FileExists(const QString& windowsPath)
 {
     const auto host = HostBytes(windowsPath);
-    struct stat info {};
+    struct stat info { };
     return host && ::lstat(host->constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
@@ -155,7 +155,7 @@ bool MoveOneFile(const QString& from, const QString& to, int* error)
     const auto target = HostBytes(to);
     if (!source || !target)
         return Fail(error, ENOENT);
-    struct stat info {};
+    struct stat info { };
     if (::lstat(source->constData(), &info) != 0)
         return Fail(error, errno);
     if (S_ISDIR(info.st_mode))
@@ -197,7 +197,7 @@ bool MoveOneFile(const QString& from, const QString& to, int* error)
 bool ClearFileAttributes(const QString& windowsPath)
 {
     const auto host = HostBytes(windowsPath);
-    struct stat info {};
+    struct stat info { };
     if (!host || ::lstat(host->constData(), &info) != 0 || S_ISLNK(info.st_mode))
         return false;
     return ::chmod(host->constData(), (info.st_mode & 07777) | S_IWUSR) == 0;
@@ -216,14 +216,14 @@ bool ForceDirectories(const QString& windowsPath)
         if (::mkdir(prefix.constData(), 0777) != 0 && errno != EEXIST)
             return false;
     }
-    struct stat info {};
+    struct stat info { };
     return ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 qint64 CurrentFileSize(const QString& windowsPath)
 {
     const auto host = HostBytes(windowsPath);
-    struct stat info {};
+    struct stat info { };
     if (!host || ::lstat(host->constData(), &info) != 0 || S_ISDIR(info.st_mode))
         return 0;
     return qint64(info.st_size);
@@ -288,7 +288,8 @@ int OpenTargetFolder(const QString& targetWindowsPath, QByteArray* name, int* er
         Fail(error, errno);
         return -1;
     }
-    const QStringList folders = targetWindowsPath.mid(3, slash - 3).split(u'\\', Qt::SkipEmptyParts);
+    const QStringList folders
+        = targetWindowsPath.mid(3, slash - 3).split(u'\\', Qt::SkipEmptyParts);
     for (const QString& folder : folders) {
         const QByteArray part = QFile::encodeName(folder);
         if (::mkdirat(fd, part.constData(), 0777) != 0 && errno != EEXIST) {
@@ -343,8 +344,8 @@ bool CopyIntoPlace(const TFileAnchor& file, const struct stat& source, int targe
         if (S_ISLNK(source.st_mode)) {
             // A link is copied as a link: its target text, never what it points at.
             std::string text(size_t(source.st_size > 0 ? source.st_size : PATH_MAX) + 1, '\0');
-            const ssize_t length = ::readlinkat(
-                file.FolderFd, file.Name.constData(), text.data(), text.size() - 1);
+            const ssize_t length
+                = ::readlinkat(file.FolderFd, file.Name.constData(), text.data(), text.size() - 1);
             if (length < 0)
                 return Fail(error, errno);
             text.resize(size_t(length));
@@ -391,7 +392,7 @@ bool CopyIntoPlace(const TFileAnchor& file, const struct stat& source, int targe
 bool RemoveCopiedSource(const TFileAnchor& file, const struct stat& source, int targetFd,
     const QByteArray& targetName, int* error)
 {
-    struct stat now {};
+    struct stat now { };
     if (!StatAnchored(file, &now, error) || now.st_ino != source.st_ino
         || now.st_size != source.st_size || now.st_mtim.tv_sec != source.st_mtim.tv_sec
         || now.st_mtim.tv_nsec != source.st_mtim.tv_nsec) {
@@ -412,13 +413,13 @@ bool RemoveCopiedSource(const TFileAnchor& file, const struct stat& source, int 
 
 bool AnchoredFileExists(const TFileAnchor& file)
 {
-    struct stat info {};
+    struct stat info { };
     return StatAnchored(file, &info, nullptr);
 }
 
 bool AnchoredFileIdentity(const TFileAnchor& file, quint64* device, quint64* inode)
 {
-    struct stat info {};
+    struct stat info { };
     if (!StatAnchored(file, &info, nullptr))
         return false;
     *device = quint64(info.st_dev);
@@ -428,13 +429,13 @@ bool AnchoredFileIdentity(const TFileAnchor& file, quint64* device, quint64* ino
 
 qint64 AnchoredFileSize(const TFileAnchor& file)
 {
-    struct stat info {};
+    struct stat info { };
     return StatAnchored(file, &info, nullptr) ? qint64(info.st_size) : 0;
 }
 
 bool DeleteAnchoredFile(const TFileAnchor& file, int* error)
 {
-    struct stat info {};
+    struct stat info { };
     if (!StatAnchored(file, &info, error))
         return false;
     if (!S_ISLNK(info.st_mode) && !(info.st_mode & S_IWUSR))
@@ -452,7 +453,7 @@ TFileIdentity IdentityOf(const struct stat& info)
 
 bool IdentityAt(int folderFd, const QByteArray& name, TFileIdentity* identity, int* error)
 {
-    struct stat info {};
+    struct stat info { };
     if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return Fail(error, errno);
     *identity = IdentityOf(info);
@@ -462,7 +463,7 @@ bool IdentityAt(int folderFd, const QByteArray& name, TFileIdentity* identity, i
 bool MoveAnchoredFileBack(
     const TFileAnchor& file, int targetFolderFd, const QByteArray& targetName, int* error)
 {
-    struct stat source {};
+    struct stat source { };
     if (!StatAnchored(file, &source, error))
         return false;
     const int code = RenameNoReplace(
@@ -478,7 +479,7 @@ bool MoveAnchoredFileBack(
 bool MoveAnchoredFile(
     const TFileAnchor& file, const QString& targetWindowsPath, int* error, TFileIdentity* placed)
 {
-    struct stat source {};
+    struct stat source { };
     if (!StatAnchored(file, &source, error))
         return false;
     QByteArray targetName;
@@ -522,7 +523,7 @@ TPathAnchor::TPathAnchor(const QString& windowsPath)
     fAnchor.FolderFd = fd;
     fAnchor.Name = host->mid(slash + 1);
     fAnchor.HostFolder = folder;
-    struct stat self {};
+    struct stat self { };
     if (::fstat(fd, &self) == 0) {
         fAnchor.FolderDevice = quint64(self.st_dev);
         fAnchor.FolderInode = quint64(self.st_ino);

@@ -14,7 +14,7 @@ public:
     bool IsSet() const { return fSignalled.load(std::memory_order_acquire); }
 
 private:
-    std::atomic<bool> fSignalled{false};
+    std::atomic<bool> fSignalled {false};
 };
 
 using TEventHandle = std::shared_ptr<TEvent>;

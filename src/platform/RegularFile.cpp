@@ -114,7 +114,7 @@ bool OpenRegularForWriting(QFile& file, const QString& hostPath, bool append, QS
     if (fd < 0) {
         const int code = errno;
         // A FIFO without a reader refuses a writer that will not wait (ENXIO): say what it is.
-        struct stat info {};
+        struct stat info { };
         if (error) {
             *error = ::stat(encoded.constData(), &info) == 0 && !S_ISREG(info.st_mode)
                 ? NotRegular(hostPath)
@@ -122,7 +122,7 @@ bool OpenRegularForWriting(QFile& file, const QString& hostPath, bool append, QS
         }
         return false;
     }
-    struct stat info {};
+    struct stat info { };
     QString failure;
     if (::fstat(fd, &info) != 0)
         failure = CannotOpen(hostPath, errno);

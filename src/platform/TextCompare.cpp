@@ -8,7 +8,7 @@ namespace {
 QCollator& ThreadCollator()
 {
     thread_local QCollator collator = [] {
-        QCollator c{QLocale()};
+        QCollator c {QLocale()};
         c.setCaseSensitivity(Qt::CaseInsensitive);
         c.setNumericMode(false);
         c.setIgnorePunctuation(false);

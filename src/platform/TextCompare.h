@@ -15,5 +15,8 @@ inline bool SameTextNoCase(QStringView a, QStringView b)
 
 // Orders texts for std::set / std::map with CompareTextNoCase.
 struct TextNoCaseLess {
-    bool operator()(const QString& a, const QString& b) const { return CompareTextNoCase(a, b) < 0; }
+    bool operator()(const QString& a, const QString& b) const
+    {
+        return CompareTextNoCase(a, b) < 0;
+    }
 };

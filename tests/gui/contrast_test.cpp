@@ -1,4 +1,4 @@
-#include "app/gui/Contrast.h"
+#include "gui/Contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,9 @@ TEST(Contrast, ReadableShadeKeepsTheMinimumAndTheHue)
         SCOPED_TRACE(c.Name);
         const QColor shade = ReadableOn(c.Colour, c.Background);
         EXPECT_GE(ContrastRatio(shade, c.Background), 4.5);
-        if (c.Colour.hsvSaturation() > 0 && shade != Qt::white && shade != Qt::black)
+        if (c.Colour.hsvSaturation() > 0 && shade != Qt::white && shade != Qt::black) {
             EXPECT_EQ(shade.hsvHue(), c.Colour.hsvHue());
+        }
     }
     // A colour that is legible already stays as it is.
     EXPECT_EQ(ReadableOn(Qt::black, Qt::white), QColor(Qt::black));

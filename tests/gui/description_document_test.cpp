@@ -1,4 +1,4 @@
-#include "app/gui/DescriptionDocument.h"
+#include "gui/DescriptionDocument.h"
 #include "model/norvikObjs.h"
 
 #include <QTextBlock>

@@ -1,6 +1,6 @@
-#include "app/gui/FormPlacement.h"
 #include "common/IniFile.h"
 #include "common/specialfolders.h"
+#include "gui/FormPlacement.h"
 #include "platform/TidaxError.h"
 
 #include <QDir>

@@ -1,4 +1,3 @@
-#include "dialogs/SpecRules.h"
 #include "dialogs/getspecu.h"
 #include "support/QtPrinting.h"
 
@@ -80,29 +79,6 @@ TEST(SpecForm, RefusedCharactersNeitherTypedNorPastedNorSet)
     form.SetSpec(QStringLiteral("C:\\<old>.bak"));
     EXPECT_EQ(form.GetSpec(), QStringLiteral("Cold.bak"));
     EXPECT_TRUE(form.btnOK->isEnabled());
-}
-
-TEST(SpecRules, InitialFolderOfTheOpenFileDialog)
-{
-    struct TCase {
-        const char* Stored;
-        const char* Program;
-        const char* Expected;
-    };
-    const TCase cases[] = {
-        {"", "C:\\usr\\bin", "C:\\usr\\bin"},
-        {"", "C:\\", "C:\\"},
-        {"", "", ""},
-        {"D:\\Docs\\", "C:\\usr\\bin", "D:\\Docs"},
-        {"D:\\Docs", "C:\\usr\\bin", "D:\\Docs"},
-        {"D:", "C:\\usr\\bin", "D:\\"},
-        {"D:\\", "C:\\usr\\bin", "D:\\"},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(
-            InitialDirFromSetting(QString::fromLatin1(c.Stored), QString::fromLatin1(c.Program)),
-            QString::fromLatin1(c.Expected))
-            << c.Stored << " / " << c.Program;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "app/core/RecycleBin.h"
-#include "app/gui/HelpWindow.h"
-#include "app/gui/MessageDialog.h"
+#include "gui/HelpWindow.h"
+#include "gui/MessageDialog.h"
 #include "platform/RegistryExport.h"
 #include "support/QtPrinting.h"
 

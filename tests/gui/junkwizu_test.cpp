@@ -1,4 +1,3 @@
-#include "app/gui/MessageDialog.h"
 #include "common/allfuncs.h"
 #include "dialogs/CompareListDelegate.h"
 #include "dialogs/FoundU.h"
@@ -7,6 +6,7 @@
 #include "dialogs/junkwizu.h"
 #include "dialogs/nufpicku.h"
 #include "engine/MainTitleHook.h"
+#include "gui/MessageDialog.h"
 #include "model/Description.h"
 #include "support/MappedDrives.h"
 #include "support/QtPrinting.h"

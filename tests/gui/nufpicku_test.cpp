@@ -1,6 +1,6 @@
+#include "app/core/PickerRules.h"
 #include "common/IniFile.h"
 #include "common/specialfolders.h"
-#include "dialogs/PickerRules.h"
 #include "dialogs/legendu.h"
 #include "dialogs/nufpicku.h"
 #include "support/MappedDrives.h"
@@ -27,51 +27,6 @@ void PrintTo(const TDirEntry& entry, std::ostream* os)
 }
 
 namespace {
-
-// AncestorChoiceAfter(choice, on, off, allChildrenOn, allChildrenOff)
-struct TAncestorCase {
-    const char* Name;
-    int Choice;
-    bool On, Off, AllOn, AllOff;
-    int Expected;
-};
-
-const TAncestorCase AncestorCases[] = {
-    {"all stays all when a folder goes on", scAll, true, false, false, false, scAll},
-    {"all becomes some when a folder goes off", scAll, false, true, false, false, scSome},
-    {"all becomes none when every child is off", scAll, false, true, false, true, scNone},
-    {"listed becomes some when a folder goes off", scListed, false, true, true, false, scSome},
-    {"listed becomes none when every child is off", scListed, false, true, false, true, scNone},
-    {"listed stays listed when a folder goes on", scListed, true, false, false, false, scListed},
-    {"none stays none when a folder goes off", scNone, false, true, true, true, scNone},
-    {"none becomes listed when every child is on", scNone, true, false, true, false, scListed},
-    {"none becomes some when one child is on", scNone, true, false, false, false, scSome},
-    {"some becomes none when the last child goes off", scSome, false, true, false, true, scNone},
-    {"some becomes listed when the last child goes on", scSome, true, false, true, false, scListed},
-    {"some stays some while children differ", scSome, true, false, false, false, scSome},
-    {"some stays some when a child goes off but others are on", scSome, false, true, true, false,
-        scSome},
-    {"no-subfolders never changes", scNoSubs, false, true, true, true, scNoSubs},
-};
-
-TEST(PickerRules, AncestorChoiceTable)
-{
-    for (const TAncestorCase& c : AncestorCases)
-        EXPECT_EQ(AncestorChoiceAfter(c.Choice, c.On, c.Off, c.AllOn, c.AllOff), c.Expected)
-            << c.Name;
-}
-
-TEST(PickerRules, PlacingAnEntryNeedsWholeNamesInTheSameCase)
-{
-    EXPECT_EQ(RemainderBelow(QStringLiteral("C:\\Temp\\"), QStringLiteral("C:")),
-        QStringLiteral("Temp\\"));
-    EXPECT_EQ(RemainderBelow(QStringLiteral("Temp\\"), QStringLiteral("Temp")), QString());
-    EXPECT_EQ(RemainderBelow(QStringLiteral("Temp"), QStringLiteral("Temp")), QString());
-    EXPECT_FALSE(RemainderBelow(QStringLiteral("temp"), QStringLiteral("Temp")));
-    // Temp2 must not land on Temp.
-    EXPECT_FALSE(RemainderBelow(QStringLiteral("Temp2"), QStringLiteral("Temp")));
-    EXPECT_FALSE(RemainderBelow(QStringLiteral("Temp2\\x"), QStringLiteral("Temp")));
-}
 
 // C: and D: over temporary folders:
 //   C:\.git\objects  C:\alpha  C:\beta\x  C:\Temp\Sub  C:\Temp\a.tmp  C:\Windows\System32

@@ -1,5 +1,5 @@
-#include "app/gui/MessageDialog.h"
 #include "app/gui/ProgramLock.h"
+#include "gui/MessageDialog.h"
 
 #include <QDir>
 #include <QTemporaryDir>

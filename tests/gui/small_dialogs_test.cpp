@@ -1,4 +1,3 @@
-#include "app/gui/Contrast.h"
 #include "common/ApplicationTitle.h"
 #include "common/IniFile.h"
 #include "common/VersionRecord.h"
@@ -6,6 +5,7 @@
 #include "dialogs/AboutBox.h"
 #include "dialogs/defaultu.h"
 #include "dialogs/propu.h"
+#include "gui/Contrast.h"
 #include "model/DefaultTypes.h"
 #include "model/Description.h"
 #include "platform/TidaxError.h"

@@ -39,7 +39,7 @@ void IsolateFromUserFolders()
     SetFolderVariable("XDG_RUNTIME_DIR", root + QStringLiteral("/runtime"));
     // Qt insists on a private runtime folder.
     QFile::setPermissions(root + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     SetFolderVariable("TMPDIR", root + QStringLiteral("/tmp"));
     QStandardPaths::setTestModeEnabled(false);
 }

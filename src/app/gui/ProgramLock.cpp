@@ -1,6 +1,6 @@
 #include "app/gui/ProgramLock.h"
 
-#include "app/gui/MessageDialog.h"
+#include "gui/MessageDialog.h"
 #include "platform/FolderLock.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/gui/Ribbon.h"
 
-#include "app/gui/Contrast.h"
+#include "gui/Contrast.h"
 
 #include <QAction>
 #include <QFrame>

@@ -1,13 +1,13 @@
 #include "app/gui/mainu.h"
 
 #include "app/core/CountSummary.h"
-#include "app/gui/HelpWindow.h"
-#include "app/gui/MessageDialog.h"
 #include "app/gui/Ribbon.h"
 #include "common/ApplicationTitle.h"
 #include "common/specialfolders.h"
 #include "dialogs/junkwizu.h"
 #include "engine/MainTitleHook.h"
+#include "gui/HelpWindow.h"
+#include "gui/MessageDialog.h"
 #include "model/DefaultTypes.h"
 #include "platform/TidaxError.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/core/CleanupRun.h"
+#include "app/core/LastRunReader.h"
 #include "app/core/RecycleBin.h"
 #include "app/core/TypeCount.h"
-#include "app/core/LastRunReader.h"
 #include "app/core/UndoTask.h"
-#include "app/gui/CoalescedPost.h"
 #include "app/gui/JunkListRows.h"
 #include "app/gui/JunkListView.h"
+#include "gui/CoalescedPost.h"
 #include "model/DataFile.h"
 
 #include <QMainWindow>

@@ -1,12 +1,12 @@
 // The main window's commands that open a dialog: each dialog is made here with the window as
 // owner, filled, shown modally, read after OK and destroyed when the handler returns.
-#include "app/gui/HelpWindow.h"
-#include "app/gui/MessageDialog.h"
 #include "app/gui/mainu.h"
 #include "dialogs/AboutBox.h"
 #include "dialogs/defaultu.h"
 #include "dialogs/junkwizu.h"
 #include "dialogs/propu.h"
+#include "gui/HelpWindow.h"
+#include "gui/MessageDialog.h"
 #include "platform/TidaxError.h"
 
 #include <QListWidget>

@@ -1,6 +1,6 @@
-#include "app/gui/HelpWindow.h"
+#include "gui/HelpWindow.h"
 
-#include "app/gui/MessageDialog.h"
+#include "gui/MessageDialog.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/gui/Contrast.h"
+#include "gui/Contrast.h"
 
 #include <QtMath>
 

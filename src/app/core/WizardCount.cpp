@@ -1,4 +1,4 @@
-#include "dialogs/WizardCount.h"
+#include "app/core/WizardCount.h"
 
 #include "app/core/StopEventNames.h"
 #include "common/ProgramFolder.h"

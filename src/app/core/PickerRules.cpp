@@ -1,4 +1,4 @@
-#include "dialogs/PickerRules.h"
+#include "app/core/PickerRules.h"
 
 int AncestorChoiceAfter(int choice, bool on, bool off, bool allChildrenOn, bool allChildrenOff)
 {

@@ -1,6 +1,6 @@
+#include "app/core/WizardCount.h"
+#include "app/core/WizardRules.h"
 #include "common/allfuncs.h"
-#include "dialogs/WizardCount.h"
-#include "dialogs/WizardRules.h"
 #include "support/QtPrinting.h"
 
 #include <gtest/gtest.h>

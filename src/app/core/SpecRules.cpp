@@ -1,4 +1,4 @@
-#include "dialogs/SpecRules.h"
+#include "app/core/SpecRules.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/gui/FormPlacement.h"
+#include "gui/FormPlacement.h"
 
 #include "common/IniFile.h"
 #include "common/Placement.h"

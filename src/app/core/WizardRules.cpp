@@ -1,4 +1,4 @@
-#include "dialogs/WizardRules.h"
+#include "app/core/WizardRules.h"
 
 #include <limits>
 

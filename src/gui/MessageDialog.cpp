@@ -1,4 +1,4 @@
-#include "app/gui/MessageDialog.h"
+#include "gui/MessageDialog.h"
 
 #include <QMessageBox>
 #include <QPushButton>
