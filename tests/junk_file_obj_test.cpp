@@ -349,7 +349,6 @@ TEST(JunkFileObjDirs, EmptyListOrOneLocalDrivesLabelMeansAllLocalDrives)
 
 TEST(JunkWords, TablesGiveTheirWordsAndNothingOutsideThem)
 {
-    EXPECT_EQ(BacktypeCaption(1), u"Move to holding folder"_qs);
     EXPECT_EQ(BacktypeWord(0), u"moving them to the Recycle bin"_qs);
     EXPECT_EQ(BacktypeWord(2), u"deleting them permanently"_qs);
     EXPECT_EQ(DateWord(1), u"before"_qs);
@@ -361,8 +360,8 @@ TEST(JunkWords, TablesGiveTheirWordsAndNothingOutsideThem)
     EXPECT_EQ(UnitBytes(2), std::optional<qint64>(1048576));
 
     const std::function<QString(int)> lookups[]
-        = {BacktypeCaption, BacktypeWord, DateWord, AgeWord, SizeWord, PeriodWord, UnitWord};
-    const int lasts[] = {2, 2, 4, 4, 4, 6, 2};
+        = {BacktypeWord, DateWord, AgeWord, SizeWord, PeriodWord, UnitWord};
+    const int lasts[] = {2, 4, 4, 4, 6, 2};
     for (std::size_t i = 0; i < std::size(lookups); ++i) {
         SCOPED_TRACE(i);
         EXPECT_FALSE(lookups[i](lasts[i]).isEmpty());

@@ -1,5 +1,7 @@
 #include "cli/CliProgram.h"
 
+#include "model/CleanupMethod.h"
+
 #include "cli/CliCommands.h"
 #include "cli/CliOutput.h"
 #include "cli/CliRuns.h"
@@ -26,7 +28,7 @@ const QString Usage = QStringLiteral(
     "                        then its journal (trashed files stay in the trash); a dry run\n"
     "                        unless --real\n"
     "\n"
-    "Methods: 0 Recycle Bin (desktop trash), 1 holding folder, 2 delete permanently.\n"
+    "Methods: %1.\n"
     "--json prints one JSON document instead of the text; --quiet prints nothing on standard\n"
     "output (errors still go to standard error). The fields are listed in tidax-cli(1).\n"
     "\n"
@@ -46,7 +48,8 @@ int RunCliProgram(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Tidax 2013 junk file cleaner, command line.\n\n") + Usage);
+        QStringLiteral("Tidax 2013 junk file cleaner, command line.\n\n")
+        + Usage.arg(CleanupMethodList()));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),

@@ -1,5 +1,7 @@
 #include "dialogs/junkwizu.h"
 
+#include "model/CleanupMethod.h"
+
 #include "dialogs/CompareListDelegate.h"
 #include "dialogs/FoundU.h"
 #include "dialogs/getnameu.h"
@@ -198,16 +200,16 @@ QWidget* TTypeWiz::MakeNamePage()
 
     gbClean = new QGroupBox(QStringLiteral("Clean-up method"), page);
     gbClean->setObjectName(QStringLiteral("gbClean"));
-    rbRecycle = new QRadioButton(QStringLiteral("Send to Recycle Bin"), gbClean);
-    rbRecycle->setObjectName(QStringLiteral("rbRecycle"));
-    SetHint(rbRecycle,
-        QStringLiteral("Send removed files to Recycle Bin. Can restore by opening Recycle Bin"));
-    rbBackup = new QRadioButton(QStringLiteral("Move to holding folder"), gbClean);
-    rbBackup->setObjectName(QStringLiteral("rbBackup"));
-    SetHint(rbBackup, QStringLiteral("Move files to folder \\Tidax$$$.$$$. Restore manually."));
-    rbDelete = new QRadioButton(QStringLiteral("Delete permanently"), gbClean);
-    rbDelete->setObjectName(QStringLiteral("rbDelete"));
-    SetHint(rbDelete, QStringLiteral("Delete files permanently. Speed: Fast. Restore: none."));
+    const auto option = [this](const char* name, TCleanupMethod which) {
+        const TCleanupMethodWords& words = kCleanupMethods[size_t(which)];
+        auto* button = new QRadioButton(QString::fromLatin1(words.Caption), gbClean);
+        button->setObjectName(QLatin1String(name));
+        SetHint(button, QString::fromLatin1(words.WizardHint));
+        return button;
+    };
+    rbRecycle = option("rbRecycle", TCleanupMethod::RecycleBin);
+    rbBackup = option("rbBackup", TCleanupMethod::HoldingFolder);
+    rbDelete = option("rbDelete", TCleanupMethod::Delete);
     rbRecycle->setChecked(true);
     for (QRadioButton* rb : {rbBackup, rbDelete})
         connect(rb, &QRadioButton::toggled, this, [this](bool on) {
@@ -1020,10 +1022,12 @@ TJunkFileObj* TTypeWiz::GetFromObj()
             dirs.append({row->text(0), row->data(0, ModeRole).toInt()});
         }
     }
-    const qint32 backtype = rbRecycle->isChecked() ? 0 : rbDelete->isChecked() ? 2 : 1;
+    const TCleanupMethod backtype = rbRecycle->isChecked() ? TCleanupMethod::RecycleBin
+        : rbDelete->isChecked()                            ? TCleanupMethod::Delete
+                                                           : TCleanupMethod::HoldingFolder;
     const bool dateOn = ckRstDate->isChecked();
-    auto built = std::make_unique<TJunkFileObj>(ebName->text(), cbEnabled->isChecked(), backtype,
-        dirs, Entries(lbDels), Entries(lbProts), dateOn && rbDate->isChecked(),
+    auto built = std::make_unique<TJunkFileObj>(ebName->text(), cbEnabled->isChecked(),
+        qint32(backtype), dirs, Entries(lbDels), Entries(lbProts), dateOn && rbDate->isChecked(),
         cbDateType->currentIndex(), DateTimeFromDate(dpDateDat1->date()),
         DateTimeFromDate(dpDateDat2->date()), dateOn && rbAge->isChecked(),
         cbDateType->currentIndex(), cbAgeDat1->currentIndex(), cbAgeDat2->currentIndex(),
@@ -1041,14 +1045,14 @@ void TTypeWiz::SetFromObj(const TJunkFileObj& TJ, bool BinHasProb)
     }
     ebName->setText(TJ.TypName());
     cbEnabled->setChecked(TJ.IsChecked());
-    switch (TJ.Backtype()) {
-    case 1:
+    switch (CleanupMethodOf(TJ.Backtype()).value_or(TCleanupMethod::RecycleBin)) {
+    case TCleanupMethod::HoldingFolder:
         rbBackup->setChecked(true);
         break;
-    case 2:
+    case TCleanupMethod::Delete:
         rbDelete->setChecked(true);
         break;
-    default:
+    case TCleanupMethod::RecycleBin:
         rbRecycle->setChecked(true);
         break;
     }

@@ -1,5 +1,7 @@
 #include "model/JunkWords.h"
 
+#include "model/CleanupMethod.h"
+
 #include <array>
 
 namespace {
@@ -17,11 +19,6 @@ int EffectiveMode(int mode)
     return (mode == 1 || mode == 2) ? mode : 0;
 }
 
-constexpr std::array<const char*, kBacktypeCount> kBacktypeCaptions
-    = {"Send to Recycle Bin", "Move to holding folder", "Delete permanently"};
-constexpr std::array<const char*, kBacktypeCount> kBacktypeWords
-    = {"moving them to the Recycle bin", "backing them up to a holding folder",
-        "deleting them permanently"};
 constexpr std::array<const char*, kComparisonCount> kDateWords
     = {"exactly", "before", "after", "between", "not between"};
 constexpr std::array<const char*, kComparisonCount> kAgeWords
@@ -39,14 +36,10 @@ constexpr std::array<const char*, kModeCount> kModePhrases
 
 } // namespace
 
-QString BacktypeCaption(int backtype)
-{
-    return Lookup(kBacktypeCaptions, backtype);
-}
-
 QString BacktypeWord(int backtype)
 {
-    return Lookup(kBacktypeWords, backtype);
+    const TCleanupMethodWords* words = CleanupMethodWords(backtype);
+    return words ? QString::fromLatin1(words->Description) : QString();
 }
 
 QString DateWord(int comparison)

@@ -14,8 +14,6 @@
 // lookups treat every mode other than 1 and 2 as mode 0 (folder and subfolders), as the search
 // does.
 
-// Clean-up method 0..2: "Send to Recycle Bin", "Move to holding folder", "Delete permanently".
-QString BacktypeCaption(int backtype);
 // Clean-up method 0..2 as the description words it: "moving them to the Recycle bin", ...
 QString BacktypeWord(int backtype);
 
@@ -40,7 +38,6 @@ QString ModeCaption(int mode);
 QString ModePhrase(int mode);
 
 // Number of entries of each table, for the lists that offer them.
-inline constexpr int kBacktypeCount = 3;
 inline constexpr int kComparisonCount = 5;
 inline constexpr int kPeriodCount = 7;
 inline constexpr int kUnitCount = 3;

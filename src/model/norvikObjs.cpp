@@ -1,5 +1,7 @@
 #include "model/norvikObjs.h"
 
+#include "model/CleanupMethod.h"
+
 #include "platform/TextCompare.h"
 #include "platform/TidaxError.h"
 
@@ -105,7 +107,7 @@ TJunkFileObj::TJunkFileObj(const QString& vName, bool vChecked, qint32 vBacktype
 
 void TJunkFileObj::SetBacktype(qint32 value)
 {
-    CheckRange(value, 2, "Invalid backup type");
+    CheckRange(value, quint32(kCleanupMethods.size() - 1), "Invalid backup type");
     fBacktype = value;
 }
 

@@ -1,5 +1,7 @@
 #include "app/core/CleanupRun.h"
 
+#include "model/CleanupMethod.h"
+
 #include "app/core/StopEventNames.h"
 #include "common/ProgramFolder.h"
 #include "common/allfuncs.h"
@@ -33,16 +35,8 @@ QString TwoDigits(qint64 value)
 
 QString MethodPhrase(qint32 method)
 {
-    switch (method) {
-    case 0:
-        return QStringLiteral("sent to Recycle Bin");
-    case 1:
-        return QStringLiteral("moved to holding folder");
-    case 2:
-        return QStringLiteral("deleted permanently");
-    default:
-        return {};
-    }
+    const TCleanupMethodWords* words = CleanupMethodWords(method);
+    return words ? QString::fromLatin1(words->LogPhrase) : QString();
 }
 
 // The file an action is about: the search's own anchor when the worker hands the file over, so
@@ -231,7 +225,7 @@ void TCleanupRun::TypeDone(TJunkDelThread* Sender)
     }
     if (!skipped.isEmpty())
         fLog.TryWriteLines(skipped);
-    if (!TestMode && CleanMethod == 0) {
+    if (!TestMode && CleanMethod == qint32(TCleanupMethod::RecycleBin)) {
         try {
             FlushRecycle();
         } catch (const TidaxError&) {
@@ -416,17 +410,18 @@ void TCleanupRun::CleanOneFile(const QString& S, qint64 fSize)
 {
     // No file is touched that its log line could not record; this ends the type's search.
     fLog.ThrowIfFailed();
-    switch (CleanMethod) {
-    case 0:
+    const std::optional<TCleanupMethod> method = CleanupMethodOf(CleanMethod);
+    if (!method)
+        return;
+    switch (*method) {
+    case TCleanupMethod::RecycleBin:
         RecycleOne(S, fSize);
         break;
-    case 1:
+    case TCleanupMethod::HoldingFolder:
         MoveOne(S, fSize);
         break;
-    case 2:
+    case TCleanupMethod::Delete:
         DeleteOne(S, fSize);
-        break;
-    default:
         break;
     }
 }
@@ -552,8 +547,8 @@ void TCleanupRun::TestOneFile(const QString& S, qint64 fSize)
     if (Refused(S, file.Anchor()))
         return;
     fLog.WriteLine(QStringLiteral("\t") + LogText(S));
-    CountOne(fSize, CleanMethod == 2);
-    if (CleanMethod == 0)
+    CountOne(fSize, CleanMethod == qint32(TCleanupMethod::Delete));
+    if (CleanMethod == qint32(TCleanupMethod::RecycleBin))
         fAbi.AddBinReq(S, fSize);
 }
 

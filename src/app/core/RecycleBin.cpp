@@ -1,5 +1,7 @@
 #include "app/core/RecycleBin.h"
 
+#include "model/CleanupMethod.h"
+
 #include "platform/DriveFacts.h"
 #include "platform/DriveTable.h"
 #include "platform/RegistryExport.h"
@@ -184,7 +186,7 @@ int UntickRecycleBinTypes(const QList<TJunkFileObj*>& types)
 {
     int count = 0;
     for (TJunkFileObj* type : types) {
-        if (!type || type->Backtype() != 0)
+        if (!type || type->Backtype() != qint32(TCleanupMethod::RecycleBin))
             continue;
         if (type->IsChecked())
             ++count;
@@ -440,7 +442,7 @@ TBinGateResult TRecycleBinCheck::GateBeforeRun(QList<TJunkFileObj>& types)
 TBinGateResult TRecycleBinCheck::GateWhenTicking(TJunkFileObj& type, bool ticked)
 {
     TBinGateResult result;
-    if (ticked && type.Backtype() == 0 && RecycleBinProblem()) {
+    if (ticked && type.Backtype() == qint32(TCleanupMethod::RecycleBin) && RecycleBinProblem()) {
         type.SetIsChecked(false);
         result.Action = TBinGateResult::Refuse;
         result.Message = GateMessage(BinSentenceCannotEnable());

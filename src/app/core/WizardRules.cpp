@@ -1,5 +1,7 @@
 #include "app/core/WizardRules.h"
 
+#include "model/JunkWords.h"
+
 #include <limits>
 
 bool RestrictionsOK(int page, const TRestrictionState& s)
@@ -92,14 +94,6 @@ bool IsBlankFolderText(const QString& text)
 
 QString SelectionText(qint32 mode)
 {
-    switch (mode) {
-    case 0:
-        return QStringLiteral("Folder and subfolders");
-    case 1:
-        return QStringLiteral("Folder only");
-    case 2:
-        return QStringLiteral("Subfolders only");
-    default:
-        return {};
-    }
+    // A mode no list entry has shows no selection, where the description reads it as mode 0.
+    return mode >= 0 && mode < kModeCount ? ModeCaption(mode) : QString();
 }

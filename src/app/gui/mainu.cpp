@@ -1,5 +1,7 @@
 #include "app/gui/mainu.h"
 
+#include "model/CleanupMethod.h"
+
 #include "app/core/CountSummary.h"
 #include "app/gui/Ribbon.h"
 #include "common/ApplicationTitle.h"
@@ -358,12 +360,14 @@ void TNorvikForm::CreatePopup()
               mnuMethodAll->addAction(item);
               return item;
           };
-    mnuRecycleAll = method("mnuRecycleAll", QStringLiteral("Send to Recycle Bin"),
-        QStringLiteral("For all types, send removed files to Recycle Bin. "), 0);
-    mnuHoldAll = method("mnuHoldAll", QStringLiteral("Move to holding folder"),
-        QStringLiteral("For all types, move files to folder \\Tidax$$$.$$$."), 1);
-    mnuDeleteAll = method("mnuDeleteAll", QStringLiteral("Delete permanently"),
-        QStringLiteral("For all types, delete files permanently."), 2);
+    const auto methodItem = [&method](const char* name, TCleanupMethod which) {
+        const TCleanupMethodWords& words = kCleanupMethods[size_t(which)];
+        return method(name, QString::fromLatin1(words.Caption), QString::fromLatin1(words.MenuHint),
+            qint32(which));
+    };
+    mnuRecycleAll = methodItem("mnuRecycleAll", TCleanupMethod::RecycleBin);
+    mnuHoldAll = methodItem("mnuHoldAll", TCleanupMethod::HoldingFolder);
+    mnuDeleteAll = methodItem("mnuDeleteAll", TCleanupMethod::Delete);
     connect(mnuMethodAll, &QMenu::aboutToShow, this, &TNorvikForm::mnuMethodAllClick);
 }
 
