@@ -165,7 +165,7 @@ int main(int argc, char** argv)
         Measure(
             tickMs,
             [&] {
-                count.StartWithFigures(
+                count.Start(
                     type, [](const TCountFigures&) {}, [&](bool) { finished = true; });
             },
             [&] { return finished; })

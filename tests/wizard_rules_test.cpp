@@ -243,7 +243,7 @@ TEST(WizardCountTexts, LabelsAfterTheReport)
     };
     for (const auto& c : cases) {
         TCountLabels labels = CountStartLabels(QStringLiteral("a&b"));
-        ApplyCountReport(labels, c.Size, c.Dirs, c.Dels, c.Res, c.Prots);
+        ApplyCountReport(labels, {c.Size, c.Dirs, c.Dels, c.Res, c.Prots});
         EXPECT_EQ(labels, c.Expected) << c.Name << ": " << labels.TypDirs.toStdString() << "|"
                                       << labels.TypSize.toStdString();
         // A count that ends normally keeps what the report showed.

@@ -103,7 +103,7 @@ int CountType(int number, const TJunkFileObj& type, TCliOutput output)
     std::optional<TCountFigures> figures;
     TStopSignal stop([&] { count.Stop(); });
     QTimer::singleShot(0, [&] {
-        count.StartWithFigures(
+        count.Start(
             type, [&](const TCountFigures& found) { figures = found; },
             [&](bool stopped) {
                 if (stopped)
@@ -115,9 +115,7 @@ int CountType(int number, const TJunkFileObj& type, TCliOutput output)
     if (output == TCliOutput::Json)
         PrintJson(CountJson(number, type, figures));
     else if (output == TCliOutput::Text)
-        PrintOutLine(figures ? CountSummary(figures->Bytes, figures->Folders, figures->Matched,
-                         figures->Restricted, figures->Protected)
-                             : CountStoppedText());
+        PrintOutLine(figures ? CountSummary(*figures) : CountStoppedText());
     return figures ? ExitDone : ExitFailed;
 }
 

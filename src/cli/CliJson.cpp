@@ -57,8 +57,7 @@ QJsonObject CountJson(
     json.insert(QStringLiteral("processed"),
         Bytes(std::max<qint64>(0, qint64(f.Matched) - f.Restricted - f.Protected)));
     json.insert(QStringLiteral("bytes"), Bytes(f.Bytes));
-    json.insert(QStringLiteral("summary"),
-        WithLineFeeds(CountSummary(f.Bytes, f.Folders, f.Matched, f.Restricted, f.Protected)));
+    json.insert(QStringLiteral("summary"), WithLineFeeds(CountSummary(f)));
     return json;
 }
 

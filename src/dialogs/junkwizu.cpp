@@ -1131,12 +1131,16 @@ void TTypeWiz::CountStart()
     ShowCountLabels(CountStartLabels(type->TypName()));
 
     QString error;
-    const bool started = fCount.Start(
-        *type, TmpName,
-        [this](qint64 vSizDel, qint32 vNumDir, qint32 vNumDel, qint32 vNumRes, qint32 vNumProt) {
-            CountReport(vSizDel, vNumDir, vNumDel, vNumRes, vNumProt);
-        },
-        [this](bool stopped) { CountDone(stopped); }, &error);
+    const std::shared_ptr<QFile> listFile = CreateCountListFile(TmpName, &error);
+    const bool started = listFile
+        && fCount.Start(
+            *type, [this](const TCountFigures& found) { CountReport(found); },
+            [this, listFile](bool stopped) {
+                // Whole on the disk before View can show it.
+                listFile->close();
+                CountDone(stopped);
+            },
+            CountListSink(listFile));
     if (!started) {
         // Nothing runs: the page stays usable for going back or leaving.
         QApplication::restoreOverrideCursor();
@@ -1150,11 +1154,10 @@ void TTypeWiz::CountStart()
     }
 }
 
-void TTypeWiz::CountReport(
-    qint64 vSizDel, qint32 vNumDir, qint32 vNumDel, qint32 vNumRes, qint32 vNumProt)
+void TTypeWiz::CountReport(const TCountFigures& found)
 {
     TCountLabels labels = fCountLabels;
-    ApplyCountReport(labels, vSizDel, vNumDir, vNumDel, vNumRes, vNumProt);
+    ApplyCountReport(labels, found);
     ShowCountLabels(labels);
 }
 

@@ -80,8 +80,7 @@ public:
     void aproClearExecute();
     void aproAddUpdate();
     void CountStart();
-    void CountReport(
-        qint64 vSizDel, qint32 vNumDir, qint32 vNumDel, qint32 vNumRes, qint32 vNumProt);
+    void CountReport(const TCountFigures& found);
     void CountDone(bool stopped);
     void btnStopClick();
     void btnViewClick();
@@ -213,7 +212,7 @@ private:
 
     QStackedLayout* fPlace1 = nullptr; // dpDateDat1 and cbAgeDat1
     QStackedLayout* fPlace2 = nullptr; // dpDateDat2 and cbAgeDat2
-    TWizardCount fCount;
+    TTypeCount fCount;
     TCountLabels fCountLabels;
     bool fCloseAfterCount = false;
     bool fActivated = false;

@@ -2,6 +2,8 @@
 
 #include "common/allfuncs.h"
 
+#include <algorithm>
+
 namespace {
 
 // Each count picks the second word when it is exactly 1, the first otherwise (0 included).
@@ -18,52 +20,58 @@ QString FileWord(qint64 n)
 {
     return Plural(n, "s", "");
 }
-QString TheseWord(qint64 n)
-{
-    return Plural(n, "These files", "This file");
-}
-QString DoWord(qint64 n)
-{
-    return Plural(n, "do", "does");
-}
-QString OccupyWord(qint64 n)
-{
-    return Plural(n, "occupy", "occupies");
-}
 
 } // namespace
+
+TCountSentences CountSentences(const TCountFigures& f)
+{
+    TCountSentences s;
+    s.Folders = QStringLiteral("%1 folder%2 searched").arg(f.Folders).arg(WereWord(f.Folders));
+    if (f.Matched == 0) {
+        s.Matched = QStringLiteral("No files matched the junk file specifications");
+        return s;
+    }
+    s.Matched = QStringLiteral("%1 file%2 matched the junk file specifications")
+                    .arg(f.Matched)
+                    .arg(FileWord(f.Matched));
+    s.Restricted = QStringLiteral("%1 file%2 did not meet the date or size restrictions")
+                       .arg(f.Restricted)
+                       .arg(FileWord(f.Restricted));
+    s.Protected = QStringLiteral("%1 file%2 protected by the protect file specifications")
+                      .arg(f.Protected)
+                      .arg(WereWord(f.Protected));
+    // 64-bit so that damaged counts cannot overflow the difference.
+    const qint64 n = std::max<qint64>(0, qint64(f.Matched) - f.Restricted - f.Protected);
+    s.ProcessedCount = n;
+    s.Processed = QStringLiteral("%1 file%2 would be processed").arg(n).arg(FileWord(n));
+    if (n == 0)
+        return s;
+    const QString these = Plural(n, "These files", "This file");
+    s.SizeIsNone = f.Bytes == 0;
+    s.Size = s.SizeIsNone
+        ? QStringLiteral("%1 %2 not occupy any disk space").arg(these, Plural(n, "do", "does"))
+        : QStringLiteral("%1 %2 %3")
+              .arg(these, Plural(n, "occupy", "occupies"), FormatSize(f.Bytes));
+    return s;
+}
+
+QString CountSummary(const TCountFigures& figures)
+{
+    const TCountSentences s = CountSentences(figures);
+    QString text = QStringLiteral("Tidax 2013 has searched for files matching the selected "
+                                  "type\r\n\r\n")
+        + s.Folders + QStringLiteral("\r\n") + s.Matched;
+    if (figures.Matched == 0)
+        return text;
+    text += QStringLiteral("\r\n") + s.Restricted + QStringLiteral("\r\n") + s.Protected
+        + QStringLiteral("\r\n\r\n") + s.Processed + QStringLiteral("\r\n");
+    if (!s.Size.isEmpty())
+        text += s.SizeIsNone ? s.Size : s.Size + QStringLiteral(" of disk space.");
+    return text;
+}
 
 QString CountSummary(
     qint64 vSizDel, qint32 vNumDir, qint32 vNumDel, qint32 vNumRes, qint32 vNumProt)
 {
-    QString text = QStringLiteral("Tidax 2013 has searched for files matching the selected "
-                                  "type\r\n\r\n%1 folder%2 searched\r\n")
-                       .arg(vNumDir)
-                       .arg(WereWord(vNumDir));
-    if (vNumDel == 0)
-        return text + QStringLiteral("No files matched the junk file specifications");
-
-    text += QStringLiteral("%1 file%2 matched the junk file specifications\r\n")
-                .arg(vNumDel)
-                .arg(FileWord(vNumDel));
-    text += QStringLiteral("%1 file%2 did not meet the date or size restrictions\r\n")
-                .arg(vNumRes)
-                .arg(FileWord(vNumRes));
-    text += QStringLiteral("%1 file%2 protected by the protect file specifications\r\n\r\n")
-                .arg(vNumProt)
-                .arg(WereWord(vNumProt));
-    // 64-bit so that damaged counts cannot overflow the difference.
-    const qint64 processed = std::max<qint64>(0, qint64(vNumDel) - vNumRes - vNumProt);
-    text += QStringLiteral("%1 file%2 would be processed\r\n")
-                .arg(processed)
-                .arg(FileWord(processed));
-    if (processed > 0) {
-        if (vSizDel != 0)
-            text += QStringLiteral("%1 %2 %3 of disk space.")
-                        .arg(TheseWord(processed), OccupyWord(processed), FormatSize(vSizDel));
-        else
-            text += QStringLiteral("%1 %2 not occupy any disk space")
-                        .arg(TheseWord(processed), DoWord(processed));
-    }
-    return text;
+    return CountSummary(TCountFigures {vSizDel, vNumDir, vNumDel, vNumRes, vNumProt});
 }

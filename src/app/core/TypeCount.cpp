@@ -1,49 +1,72 @@
 #include "app/core/TypeCount.h"
 
-#include "app/core/CountSummary.h"
 #include "app/core/StopEventNames.h"
 #include "common/ProgramFolder.h"
 #include "engine/JunkDelThread.h"
+#include "engine/MainTitleHook.h"
 
-bool TTypeCount::Start(const TJunkFileObj& type, TSummaryFn onSummary, TFinishedFn onFinished)
+// Everything the worker's handlers touch. The worker holds it through its handlers, so it lives
+// until the worker has ended, whatever happens to the TTypeCount that started it.
+struct TTypeCount::TSession {
+    TJunkFileObj Counted;
+    TEventHandle StopEvent;
+    bool Active = true;
+    TFiguresFn OnFigures;
+    TFinishedFn OnFinished;
+};
+
+TTypeCount::~TTypeCount()
 {
-    return StartWithFigures(
-        type,
-        [onSummary](const TCountFigures& f) {
-            if (onSummary)
-                onSummary(CountSummary(f.Bytes, f.Folders, f.Matched, f.Restricted, f.Protected));
-        },
-        std::move(onFinished));
+    if (IsActive()) {
+        fSession->OnFigures = nullptr;
+        fSession->OnFinished = nullptr;
+        fSession->StopEvent->Set();
+    }
 }
 
-bool TTypeCount::StartWithFigures(
-    const TJunkFileObj& type, TFiguresFn onFigures, TFinishedFn onFinished)
+bool TTypeCount::Start(
+    const TJunkFileObj& type, TFiguresFn onFigures, TFinishedFn onFinished, TFileFn onFile)
 {
-    if (fActive)
+    if (IsActive())
         return false;
-    fActive = true;
-    fStopEvent = CreateNamedEvent(CountStopEventName());
-    fCounted = std::make_shared<TJunkFileObj>(type);
-    auto report = [onFigures](qint64 vSizDel, qint32 vNumDir, qint32 vNumDel, qint32 vNumRes,
+    auto session = std::make_shared<TSession>();
+    session->Counted = type;
+    // One name for every count of the program; the event may outlive an earlier holder, so it
+    // starts cleared.
+    session->StopEvent = CreateNamedEvent(CountStopEventName());
+    session->StopEvent->Reset();
+    session->OnFigures = std::move(onFigures);
+    session->OnFinished = std::move(onFinished);
+    fSession = session;
+
+    auto report = [session](qint64 vSizDel, qint32 vNumDir, qint32 vNumDel, qint32 vNumRes,
                       qint32 vNumProt) {
-        if (onFigures)
-            onFigures({vSizDel, vNumDir, vNumDel, vNumRes, vNumProt});
+        if (session->OnFigures)
+            session->OnFigures({vSizDel, vNumDir, vNumDel, vNumRes, vNumProt});
     };
-    auto done = [this, onFinished](TJunkDelThread* Sender) {
+    auto done = [session](TJunkDelThread* Sender) {
         const bool stopped = Sender->fStopped;
-        fStopEvent->Reset();
-        fStopEvent.reset();
-        fCounted.reset();
-        fActive = false;
-        if (onFinished)
+        session->StopEvent->Reset();
+        session->Active = false;
+        // The worker showed each path it found in the main window's title; also when the
+        // window that started it is gone.
+        RestoreMainTitle();
+        if (auto onFinished = std::move(session->OnFinished))
             onFinished(stopped);
+        session->OnFigures = nullptr;
     };
-    fCounted->ActOnFiles({}, report, done, fStopEvent, ProgramFolderWindowsPath());
+    session->Counted.ActOnFiles(
+        std::move(onFile), report, done, session->StopEvent, ProgramFolderWindowsPath());
     return true;
 }
 
 void TTypeCount::Stop()
 {
-    if (fActive && fStopEvent)
-        fStopEvent->Set();
+    if (IsActive())
+        fSession->StopEvent->Set();
+}
+
+bool TTypeCount::IsActive() const
+{
+    return fSession && fSession->Active;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/core/TypeCount.h"
 #include "model/norvikObjs.h"
+
+#include <QFile>
 
 #include <QString>
 #include <QtGlobal>
@@ -8,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-// The wizard's Counts page without its window: the texts of its seven labels, the found-files
-// list file and the count that writes it.
+// The wizard's Counts page without its window: the texts of its seven labels and the
+// found-files list file its count writes.
 
 // What the seven labels of the Counts page show, top to bottom, and whether View is usable.
 struct TCountLabels {
@@ -28,8 +31,7 @@ struct TCountLabels {
 // The labels while the type of this name is being counted.
 TCountLabels CountStartLabels(const QString& typeName);
 // The labels after the report of a count that ran to its end.
-void ApplyCountReport(TCountLabels& labels, qint64 vSizDel, qint32 vNumDir, qint32 vNumDel,
-    qint32 vNumRes, qint32 vNumProt);
+void ApplyCountReport(TCountLabels& labels, const TCountFigures& figures);
 // The labels when the worker has ended, stopped or not.
 void ApplyCountDone(TCountLabels& labels, bool stopped);
 
@@ -40,32 +42,10 @@ QString CountListFileName(
 // The list file of this program.
 QString CountListFileName();
 
-// One count of a junk file type that writes the full path of every file it would process as
-// one line (CR LF, the locale's character set) into the list file. Lives on the main thread;
-// the worker owns nothing of the caller's, so the caller may change or destroy its type, and
-// this object, while the worker runs.
-class TWizardCount {
-public:
-    using TReportFn = std::function<void(
-        qint64 vSizDel, qint32 vNumDir, qint32 vNumDel, qint32 vNumRes, qint32 vNumProt)>;
-    using TDoneFn = std::function<void(bool stopped)>;
-
-    TWizardCount() = default;
-    // A count still running is signalled to stop; its handlers are no longer called.
-    ~TWizardCount();
-    TWizardCount(const TWizardCount&) = delete;
-    TWizardCount& operator=(const TWizardCount&) = delete;
-
-    // Creates the list file empty (replacing an earlier one) and starts counting a copy of the
-    // type. When the file cannot be created nothing starts: false, with the reason in *error.
-    bool Start(const TJunkFileObj& type, const QString& listFile, TReportFn onReport,
-        TDoneFn onDone, QString* error = nullptr);
-    // Signals the stop event; the worker ends at its next stop check.
-    void Stop();
-    bool IsActive() const;
-
-    struct TSession;
-
-private:
-    std::shared_ptr<TSession> fSession;
-};
+// The list file of a count, created empty (replacing an earlier one, making its folder);
+// nullptr, with the reason in *error, when it cannot be created.
+std::shared_ptr<QFile> CreateCountListFile(const QString& listFile, QString* error);
+// Writes the full path of every file the count would process as one line (CR LF, the locale's
+// character set) into the list file; on the worker thread. The file closes when the caller
+// closes it or the worker lets go of the sink.
+TTypeCount::TFileFn CountListSink(std::shared_ptr<QFile> file);

@@ -821,7 +821,7 @@ void TNorvikForm::aCountExecute()
     aCount->setToolTip(aCount->statusTip());
     aCount->setIcon(MainIcon("stop"));
     fCount.Start(
-        *type, [this](const QString& summary) { CountSummary(summary); },
+        *type, [this](const TCountFigures& found) { CountSummary(::CountSummary(found)); },
         [this](bool stopped) { CountFinished(stopped); });
     aAddUpdate();
 }
