@@ -1,5 +1,6 @@
 #include "dialogs/junkwizu.h"
 
+#include "app/core/HelpTopics.h"
 #include "model/CleanupMethod.h"
 
 #include "dialogs/CompareListDelegate.h"
@@ -772,7 +773,7 @@ void TTypeWiz::aNextExecute()
 void TTypeWiz::aHelpExecute()
 {
     if (HelpAvailable())
-        ShowHelpTopic(this, 3 + Notebook1->currentIndex());
+        ShowHelpTopic(this, HelpTopics::WizardName + Notebook1->currentIndex());
 }
 
 void TTypeWiz::btnFinishClick()

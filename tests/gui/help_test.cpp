@@ -66,7 +66,7 @@ const TTopicCase OpenedTopics[] = {
     {"wizard page Protects", 6},
     {"wizard page Summary", 7},
     {"wizard page Counts", 8},
-    {"Recycle Bin messages", BinHelpTopic},
+    {"Recycle Bin messages", HelpTopics::RecycleBin},
     {"clean-up summary", 13},
     {"test summary", 14},
 };
@@ -140,7 +140,7 @@ TEST(HelpPages, EveryLinkResolvesAndEveryPageIsReachableFromTheContents)
 // says they mean.
 TEST(HelpPages, RecycleBinExamplesGiveTheVerdictsThePageDescribes)
 {
-    const QString html = ReadPage(ResourcePathOf(HelpPageFor(BinHelpTopic)));
+    const QString html = ReadPage(ResourcePathOf(HelpPageFor(HelpTopics::RecycleBin)));
     const QString settingsPath = RegistryExportPath();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsPath).absolutePath()));
 

@@ -1,5 +1,6 @@
 #include "app/core/CleanupRun.h"
 
+#include "app/core/HelpTopics.h"
 #include "model/CleanupMethod.h"
 
 #include "app/core/StopEventNames.h"
@@ -313,7 +314,7 @@ void TCleanupRun::Finish(bool stopped)
                 "Recycle Bin statistics at the end of the test log.");
         summary.Question = QStringLiteral("Do you want to view the test log?");
         summary.Warning = binWarning;
-        summary.HelpTopic = binWarning ? 12 : 14;
+        summary.HelpTopic = binWarning ? HelpTopics::RecycleBin : HelpTopics::TestSummary;
     } else {
         text += QStringLiteral("Tidax 2013 processed %1 junk file types and removed %2 junk files.")
                     .arg(CleanedTypes)
@@ -332,7 +333,7 @@ void TCleanupRun::Finish(bool stopped)
                             .arg(FormatSize(CleanSize));
         }
         summary.Question = QStringLiteral("Do you want to view the log file?");
-        summary.HelpTopic = 13;
+        summary.HelpTopic = HelpTopics::CleanupSummary;
     }
     summary.Text = text;
     fActive = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/HelpTopics.h"
 #include "app/core/RecycleBin.h"
 #include "app/core/RunJournal.h"
 #include "app/core/RunLog.h"
@@ -39,7 +40,8 @@ struct TRunSummary {
     bool TestMode = true;
     bool Stopped = false;
     bool Warning = false; // a drive's Recycle Bin is too small: error icon and help topic 12
-    int HelpTopic = 13; // 13 clean-up summary, 14 test summary, 12 with the warning
+    // The clean-up summary, the test summary, or the Recycle Bin with the warning.
+    int HelpTopic = HelpTopics::CleanupSummary;
     QString Text; // the summary without its closing question
     QString Question; // "Do you want to view the log file?" or "... the test log?"
     QString LogPath; // host path of the log written

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/HelpTopics.h"
 #include "model/norvikObjs.h"
 
 #include <QByteArray>
@@ -16,9 +17,6 @@ inline constexpr char BitBucketKeyPath[]
     = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\explorer\\BitBucket";
 inline constexpr char PurgeInfoName[] = "PurgeInfo";
 inline constexpr qsizetype PurgeInfoSize = 72;
-
-// The help topic the Recycle Bin messages are bound to.
-inline constexpr int BinHelpTopic = 12;
 
 // Recycle Bin data of one drive.
 struct OneBinInfo {
@@ -74,7 +72,8 @@ QString BinSentenceCannotEnable(); // when the user ticks a Recycle Bin type
 int UntickRecycleBinTypes(const QList<TJunkFileObj*>& types);
 int UntickRecycleBinTypes(QList<TJunkFileObj>& types);
 
-// What a gate decided: the caller shows Message as the action says, with BinHelpTopic.
+// What a gate decided: the caller shows Message as the action says, with the Recycle Bin help
+// topic.
 struct TBinGateResult {
     enum TAction {
         Proceed, // nothing to show, go on

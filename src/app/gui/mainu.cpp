@@ -419,7 +419,7 @@ bool TNorvikForm::ShowGate(const TBinGateResult& gate)
     TMessage message;
     message.Title = TApplicationTitle::Text();
     message.Text = gate.Message;
-    message.HelpTopic = BinHelpTopic;
+    message.HelpTopic = HelpTopics::RecycleBin;
     switch (gate.Action) {
     case TBinGateResult::Proceed:
         return true;

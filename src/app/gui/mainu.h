@@ -87,7 +87,6 @@ public:
     TJunkListRows& Rows() { return fRows; }
     const TJunkFileObj* UndoObj() const { return fUndoObj.get(); }
     const TDataFiles& DataFiles() const { return fDataFiles; }
-    const TRecycleBinCheck& BinCheck() const { return fBin; }
 
     // True when the Recycle Bin settings make it unusable. A settings value that cannot be read
     // is shown to the user and counts as a problem, so nothing is sent to a bin in doubt.
