@@ -1,9 +1,10 @@
 #include "cli/CliOutput.h"
 
+#include "platform/HostCalls.h"
+
 #include <QJsonDocument>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -46,5 +47,5 @@ void PrintJson(const QJsonObject& json)
 
 bool ErrIsTerminal()
 {
-    return ::isatty(STDERR_FILENO) == 1;
+    return StandardErrorIsTerminal();
 }

@@ -7,6 +7,9 @@
 // not act on Linux's normal scheduling class; a thread's own nice value does.
 void LowerThisThreadPriority(int steps);
 
+// Whether standard error goes to a terminal (where progress may be drawn in place).
+bool StandardErrorIsTerminal();
+
 // Names the calling thread as the host's tools show it; at most 15 bytes are kept.
 void NameThisThread(const char* name);
 

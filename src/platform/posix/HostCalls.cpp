@@ -18,6 +18,11 @@ void LowerThisThreadPriority(int steps)
         setpriority(PRIO_PROCESS, id_t(thread), current + steps);
 }
 
+bool StandardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
 void NameThisThread(const char* name)
 {
     char kept[16] = {};
