@@ -78,12 +78,7 @@ public:
         const char* from = hostBytes.constData();
         const char* const end = from + hostBytes.size();
         while (from < end) {
-            // Paths are mostly kept bytes: copied a run at a time.
-            const char* run = from;
-            while (run < end && kept[uchar(*run)])
-                ++run;
-            std::memcpy(fEnd, from, size_t(run - from));
-            fEnd += run - from;
+            const char* run = CopyWhile(from, end, [](uchar u) { return kept[u]; });
             if (run == end)
                 break;
             const uchar u = uchar(*run);
@@ -102,12 +97,8 @@ public:
         const char* from = utf8.constData();
         const char* const end = from + utf8.size();
         while (from < end) {
-            // Copied a run of plain bytes at a time, as in Encoded.
-            const char* run = from;
-            while (run < end && *run != '"' && *run != '\\' && uchar(*run) >= 0x20)
-                ++run;
-            std::memcpy(fEnd, from, size_t(run - from));
-            fEnd += run - from;
+            const char* run = CopyWhile(
+                from, end, [](uchar u) { return u != '"' && u != '\\' && u >= 0x20; });
             if (run == end)
                 break;
             const uchar u = uchar(*run);
@@ -132,6 +123,18 @@ public:
     }
 
 private:
+    // Copies bytes up to the first that `plain` refuses, or `end`; returns where it stopped.
+    // Text is mostly plain bytes, copied a run at a time.
+    template <typename TPlain> const char* CopyWhile(const char* from, const char* end, TPlain plain)
+    {
+        const char* run = from;
+        while (run < end && plain(uchar(*run)))
+            ++run;
+        std::memcpy(fEnd, from, size_t(run - from));
+        fEnd += run - from;
+        return run;
+    }
+
     QByteArray fBytes;
     char* fEnd;
 };

@@ -397,28 +397,37 @@ QString TUndoRun::Question(const TRunRecord& run)
         .arg(QLocale().toString(run.Restorable()), FormatSize(run.RestorableBytes()), RunDate(run));
 }
 
-bool TUndoRun::Run(const QString& journalPath, bool dryRun, TUndoSummary* summary, QString* error)
+bool TUndoRun::OpenRun(const QString& journalPath, bool dryRun, std::unique_ptr<TFolderLock>* lock,
+    TRunRecord* run, QString* error) const
 {
-    *summary = TUndoSummary();
-    summary->DryRun = dryRun;
-    std::unique_ptr<TFolderLock> lock;
     if (!dryRun) {
-        // An undo moves files a run could be taking at the same moment.
+        // A run or another undo could be moving these very files at the same moment.
         TFolderLock::TAttempt attempt
             = TFolderLock::Take(fDataFolder, TFolderLock::TKind::CleanupRun);
         if (!attempt.Lock) {
             *error = attempt.Busy ? TCleanupRun::RunInProgressMessage(fDataFolder) : attempt.Error;
             return false;
         }
-        lock = std::move(attempt.Lock);
+        *lock = std::move(attempt.Lock);
     }
-    const TRunRecord run = TRunJournal::Read(journalPath);
-    if (run.Entries.empty() && !run.Started.isValid()) {
-        *error = run.Warnings.isEmpty()
+    *run = TRunJournal::Read(journalPath);
+    if (run->Entries.empty() && !run->Started.isValid()) {
+        *error = run->Warnings.isEmpty()
             ? QStringLiteral("%1 is not a run journal").arg(QDir::toNativeSeparators(journalPath))
-            : run.Warnings.first();
+            : run->Warnings.first();
         return false;
     }
+    return true;
+}
+
+bool TUndoRun::Run(const QString& journalPath, bool dryRun, TUndoSummary* summary, QString* error)
+{
+    *summary = TUndoSummary();
+    summary->DryRun = dryRun;
+    std::unique_ptr<TFolderLock> lock;
+    TRunRecord run;
+    if (!OpenRun(journalPath, dryRun, &lock, &run, error))
+        return false;
     summary->RunId = run.Id;
     summary->RunStarted = run.Started;
     summary->Warnings = run.Warnings;
@@ -514,23 +523,9 @@ bool TUndoRun::Forget(
     *summary = TForgetSummary();
     summary->DryRun = dryRun;
     std::unique_ptr<TFolderLock> lock;
-    if (!dryRun) {
-        // A run or an undo of this data folder could be moving these very files.
-        TFolderLock::TAttempt attempt
-            = TFolderLock::Take(fDataFolder, TFolderLock::TKind::CleanupRun);
-        if (!attempt.Lock) {
-            *error = attempt.Busy ? TCleanupRun::RunInProgressMessage(fDataFolder) : attempt.Error;
-            return false;
-        }
-        lock = std::move(attempt.Lock);
-    }
-    const TRunRecord run = TRunJournal::Read(journalPath);
-    if (run.Entries.empty() && !run.Started.isValid()) {
-        *error = run.Warnings.isEmpty()
-            ? QStringLiteral("%1 is not a run journal").arg(QDir::toNativeSeparators(journalPath))
-            : run.Warnings.first();
+    TRunRecord run;
+    if (!OpenRun(journalPath, dryRun, &lock, &run, error))
         return false;
-    }
     summary->RunId = run.Id;
     summary->RunStarted = run.Started;
     for (const TJournalEntry& entry : run.Entries) {

@@ -2,11 +2,14 @@
 
 #include "app/core/RunJournal.h"
 
+class TFolderLock;
+
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // What an undo did, or in a dry run would do, with one file of the run.
@@ -97,5 +100,10 @@ public:
     std::function<void()> BetweenMoveAndRecord;
 
 private:
+    // Takes the run lock for a real action and reads the journal; false, with the reason, when
+    // either cannot be had.
+    bool OpenRun(const QString& journalPath, bool dryRun, std::unique_ptr<TFolderLock>* lock,
+        TRunRecord* run, QString* error) const;
+
     QString fDataFolder;
 };
