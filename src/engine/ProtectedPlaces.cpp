@@ -2,15 +2,15 @@
 
 #include "common/specialfolders.h"
 #include "platform/DriveTable.h"
+#include "platform/FileOperations.h"
 #include "platform/MountTable.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdlib>
 #include <mutex>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -38,14 +38,7 @@ QString gSystemRoot;
 // The path without links, or empty when it does not exist.
 QString RealPath(const QString& path)
 {
-    if (path.isEmpty())
-        return QString();
-    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!resolved)
-        return QString();
-    const QString real = QFile::decodeName(resolved);
-    std::free(resolved);
-    return real;
+    return path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
 }
 
 QString Below(const QString& folder, const QString& name)
@@ -187,11 +180,11 @@ TProtectedPlaces TProtectedPlaces::ForThisHost()
 void TProtectedPlaces::Add(const QString& hostPath, TPlace place)
 {
     const QString real = RealPath(hostPath);
-    struct stat info;
-    if (real.isEmpty() || ::lstat(QFile::encodeName(real).constData(), &info) != 0
-        || !S_ISDIR(info.st_mode))
+    TFileIdentity entry;
+    bool isFolder = false;
+    if (real.isEmpty() || !IdentityOfPath(real, &entry, &isFolder) || !isFolder)
         return;
-    const TIdentity identity {quint64(info.st_dev), quint64(info.st_ino)};
+    const TIdentity identity {entry.Device, entry.Inode};
     if (place.Kind == TPlaceKind::NeverEntered)
         fNeverEnteredPaths.append(real);
     if (const auto known = fByIdentity.constFind(identity); known != fByIdentity.cend()) {
@@ -230,12 +223,11 @@ const TPlace* TProtectedPlaces::PlaceAt(
     if (hostFolder.isEmpty() || !fNames.contains(name))
         return nullptr;
 
-    struct stat info;
-    const QString path = Below(hostFolder, name);
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    TFileIdentity entry;
+    bool isFolder = false;
+    if (!IdentityOfPath(Below(hostFolder, name), &entry, &isFolder))
         return nullptr;
-    const auto found
-        = fByIdentity.constFind(TIdentity {quint64(info.st_dev), quint64(info.st_ino)});
+    const auto found = fByIdentity.constFind(TIdentity {entry.Device, entry.Inode});
     return found == fByIdentity.cend() ? nullptr : &fPlaces[*found];
 }
 

@@ -39,6 +39,9 @@ struct TFileIdentity {
 TFileIdentity IdentityOf(const struct stat& info);
 // The entry `name` of the open folder as it is now, links not followed; false with the error.
 bool IdentityAt(int folderFd, const QByteArray& name, TFileIdentity* identity, int* error);
+// The identity of the entry at a host path, a link as the link itself; false when it cannot be
+// looked at. *isFolder tells whether the entry is a real folder.
+bool IdentityOfPath(const QString& hostPath, TFileIdentity* identity, bool* isFolder);
 
 // ---- Files reached through the folder a search opened ----
 // Each acts inside anchor.FolderFd on anchor.Name, never on a path resolved again, and refuses

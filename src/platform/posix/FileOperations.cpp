@@ -460,6 +460,16 @@ bool IdentityAt(int folderFd, const QByteArray& name, TFileIdentity* identity, i
     return true;
 }
 
+bool IdentityOfPath(const QString& hostPath, TFileIdentity* identity, bool* isFolder)
+{
+    struct stat info { };
+    if (::lstat(QFile::encodeName(hostPath).constData(), &info) != 0)
+        return false;
+    *identity = IdentityOf(info);
+    *isFolder = S_ISDIR(info.st_mode);
+    return true;
+}
+
 bool MoveAnchoredFileBack(
     const TFileAnchor& file, int targetFolderFd, const QByteArray& targetName, int* error)
 {
