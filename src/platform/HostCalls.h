@@ -17,6 +17,16 @@ void NameThisThread(const char* name);
 // to disk. Failures are ignored; the caller's file is already in place.
 void SyncFolder(const QString& folder);
 
+// A new file only this user can read, opened for appending; never one that exists already or a
+// link. The descriptor, or -1 with the reason in *error (EEXIST when the name is taken).
+int CreateAppendOnlyFile(const QString& path, int* error);
+// An existing file opened for reading and appending, never through a link; -1 with *error.
+int OpenForAppending(const QString& path, int* error);
+// Ends the file with a line break unless it ends with one already or is empty, so that what is
+// appended next starts a line of its own after a line torn by a crash.
+void EndWithLineBreak(int fd);
+void CloseDescriptor(int fd);
+
 // Writes all of `bytes` to the descriptor, going on after an interrupted or partial write; false
 // (errno set) when the write fails.
 bool WriteAll(int fd, const QByteArray& bytes);

@@ -62,6 +62,29 @@ private:
 bool TrashAnchoredFile(const TFileAnchor& file, int* error, TTrashedEntry* where = nullptr,
     TTrashBatch* batch = nullptr);
 
+// A trash folder a run wrote, opened again to take files back out of it: the user's own folder
+// with its files/ and info/, none of them reached through a link.
+class TTrashFolders {
+public:
+    TTrashFolders() = default;
+    ~TTrashFolders();
+    TTrashFolders(const TTrashFolders&) = delete;
+    TTrashFolders& operator=(const TTrashFolders&) = delete;
+
+    // 0, or why the trash folder (a host path) cannot be used: EACCES when it is not the user's.
+    int Open(const QByteArray& trashFolder);
+    // The open files/ and info/ folders; -1 when not open.
+    int Files() const { return fFiles; }
+    int Info() const { return fInfo; }
+    // Removes the .trashinfo record of a name whose file is no longer in files/: the record of a
+    // file put back, or an orphan that would show a file nobody can restore.
+    void RemoveOrphanRecord(const QByteArray& trashedName) const;
+
+private:
+    int fFiles = -1;
+    int fInfo = -1;
+};
+
 // The same for a Windows path: its parent folder is opened and the file trashed inside it.
 bool TrashOneFile(const QString& windowsPath, int* error);
 

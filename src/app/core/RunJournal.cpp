@@ -15,8 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -97,8 +95,8 @@ public:
         const char* from = utf8.constData();
         const char* const end = from + utf8.size();
         while (from < end) {
-            const char* run = CopyWhile(
-                from, end, [](uchar u) { return u != '"' && u != '\\' && u >= 0x20; });
+            const char* run
+                = CopyWhile(from, end, [](uchar u) { return u != '"' && u != '\\' && u >= 0x20; });
             if (run == end)
                 break;
             const uchar u = uchar(*run);
@@ -125,7 +123,8 @@ public:
 private:
     // Copies bytes up to the first that `plain` refuses, or `end`; returns where it stopped.
     // Text is mostly plain bytes, copied a run at a time.
-    template <typename TPlain> const char* CopyWhile(const char* from, const char* end, TPlain plain)
+    template <typename TPlain>
+    const char* CopyWhile(const char* from, const char* end, TPlain plain)
     {
         const char* run = from;
         while (run < end && plain(uchar(*run)))
@@ -231,8 +230,7 @@ int TRunRecord::Undone() const
 
 TRunJournal::~TRunJournal()
 {
-    if (fFd >= 0)
-        ::close(fFd);
+    CloseDescriptor(fFd);
 }
 
 bool TRunJournal::Open(const QString& dataFolder, const QDateTime& started, QString* error)
@@ -270,13 +268,13 @@ bool TRunJournal::Open(const QString& dataFolder, const QDateTime& started, QStr
             ? stamp
             : stamp + QStringLiteral("-%1").arg(attempt, 2, 10, QLatin1Char('0'));
         const QString path = QDir(folder).filePath(id + QLatin1String(Suffix));
-        const int fd = ::open(QFile::encodeName(path).constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
+        int code = 0;
+        const int fd = CreateAppendOnlyFile(path, &code);
+        if (fd < 0 && code == EEXIST)
             continue;
         if (fd < 0) {
             if (error)
-                *error = QString::fromLocal8Bit(std::strerror(errno));
+                *error = QString::fromLocal8Bit(std::strerror(code));
             return false;
         }
         fFd = fd;
@@ -294,7 +292,7 @@ bool TRunJournal::Open(const QString& dataFolder, const QDateTime& started, QStr
     if (!WriteAll(fFd, header)) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));
-        ::close(fFd);
+        CloseDescriptor(fFd);
         fFd = -1;
         QFile::remove(fPath);
         return false;
@@ -374,7 +372,7 @@ void TRunJournal::Close(const QDateTime& ended)
     if (fFd < 0)
         return;
     Append("{\"end\":" + JsonText(ended.toString(Qt::ISODateWithMs)) + "}\n");
-    ::close(fFd);
+    CloseDescriptor(fFd);
     fFd = -1;
 }
 

@@ -5,77 +5,22 @@
 #include "common/allfuncs.h"
 #include "engine/HoldingFolder.h"
 #include "platform/FileOperations.h"
+#include "platform/FolderChain.h"
 #include "platform/FolderLock.h"
+#include "platform/HostCalls.h"
+#include "platform/Trash.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 const QString kStars(60, u'*');
 const QString kDashes(60, u'-');
-
-// A folder and the folders above it up to where the walk began, each held open, so that a
-// path is never looked up again and empty folders can be removed from the bottom up.
-class TFolderChain {
-public:
-    TFolderChain() = default;
-    ~TFolderChain()
-    {
-        for (const int fd : fFds)
-            ::close(fd);
-    }
-    TFolderChain(const TFolderChain&) = delete;
-    TFolderChain& operator=(const TFolderChain&) = delete;
-
-    // Opens `root` (the user's drive mapping, which may be reached through a link), then each
-    // name below it with O_NOFOLLOW, made when missing and `create`. 0 or the error; with
-    // ENOENT and !create, Complete() tells how far it came.
-    int Open(const QByteArray& root, const QList<QByteArray>& names, bool create)
-    {
-        const int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return errno;
-        fFds.push_back(fd);
-        for (const QByteArray& name : names) {
-            if (name == "." || name == "..")
-                return EINVAL;
-            if (create && ::mkdirat(fFds.back(), name.constData(), 0777) != 0 && errno != EEXIST)
-                return errno;
-            const int next = ::openat(
-                fFds.back(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-            if (next < 0)
-                return errno == ENOTDIR ? ELOOP : errno;
-            fFds.push_back(next);
-            fNames.push_back(name);
-        }
-        fComplete = true;
-        return 0;
-    }
-    bool Complete() const { return fComplete; }
-    int Last() const { return fFds.back(); }
-    // Removes the empty folders of the chain from the bottom up, keeping the first `keep`
-    // levels below the root; stops at the first that is not empty.
-    void RemoveEmpty(qsizetype keep)
-    {
-        for (qsizetype level = fNames.size() - 1; level >= keep; --level) {
-            if (::unlinkat(fFds[level], fNames[level].constData(), AT_REMOVEDIR) != 0)
-                return;
-        }
-    }
-
-private:
-    std::vector<int> fFds;
-    std::vector<QByteArray> fNames;
-    bool fComplete = false;
-};
 
 // The folders below the drive root that lead to a host path's folder, and its root; the whole
 // path from "/" when the drive is mapped elsewhere now.
@@ -102,46 +47,6 @@ TPlace PlaceOf(const QByteArray& hostPath, const QByteArray& driveRoot)
     place.Name = place.Folders.isEmpty() ? QByteArray() : place.Folders.takeLast();
     return place;
 }
-
-// The user's own trash folder and its files/ and info/, none of them reached through a link.
-class TOpenedTrash {
-public:
-    ~TOpenedTrash()
-    {
-        for (const int fd : {fFiles, fInfo})
-            if (fd >= 0)
-                ::close(fd);
-    }
-    int Open(const QByteArray& trashFolder)
-    {
-        const qsizetype slash = trashFolder.lastIndexOf('/');
-        const QByteArray parent = slash <= 0 ? QByteArray("/") : trashFolder.left(slash);
-        const int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (parentFd < 0)
-            return errno;
-        const int trashFd = ::openat(parentFd, trashFolder.mid(slash + 1).constData(),
-            O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        const int code = errno;
-        ::close(parentFd);
-        if (trashFd < 0)
-            return code;
-        struct stat info { };
-        if (::fstat(trashFd, &info) != 0 || info.st_uid != ::getuid()) {
-            ::close(trashFd);
-            return EACCES;
-        }
-        fFiles = ::openat(trashFd, "files", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        fInfo = ::openat(trashFd, "info", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        ::close(trashFd);
-        return fFiles < 0 ? ENOENT : 0;
-    }
-    int Files() const { return fFiles; }
-    int Info() const { return fInfo; }
-
-private:
-    int fFiles = -1;
-    int fInfo = -1;
-};
 
 // Whether the file found is the one the run moved. A copy across file systems on the way to the
 // holding folder has an inode of its own, recorded as it stood there; the modification time
@@ -187,7 +92,7 @@ public:
     TAttempt Attempt()
     {
         // Where the file is now.
-        TOpenedTrash trash;
+        TTrashFolders trash;
         TFolderChain held;
         TPlace heldPlace;
         TFileAnchor source;
@@ -263,17 +168,10 @@ private:
     static TAttempt Failed(int code) { return {TUndoOutcome::Failed, SysErrorMessage(code)}; }
 
     // What the file leaves behind: its record in the trash, or the holding folders it emptied.
-    void Tidy(const TOpenedTrash& trash, TFolderChain& held, const TPlace& heldPlace) const
+    void Tidy(const TTrashFolders& trash, TFolderChain& held, const TPlace& heldPlace) const
     {
         if (fEntry.Kind == TJournalEntry::TKind::Trashed) {
-            if (trash.Info() >= 0) {
-                // The record of a name whose file is not in files/ is this file's, or an orphan.
-                struct stat info { };
-                if (::fstatat(
-                        trash.Files(), fEntry.TrashedName.constData(), &info, AT_SYMLINK_NOFOLLOW)
-                    != 0)
-                    ::unlinkat(trash.Info(), (fEntry.TrashedName + ".trashinfo").constData(), 0);
-            }
+            trash.RemoveOrphanRecord(fEntry.TrashedName);
             return;
         }
         RemoveEmptyHoldingFolders(held, heldPlace);
@@ -437,22 +335,19 @@ bool TUndoRun::Run(const QString& journalPath, bool dryRun, TUndoSummary* summar
     int journalFd = -1;
     TRunLog log;
     if (!dryRun) {
-        journalFd = ::open(
-            QFile::encodeName(journalPath).constData(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        int code = 0;
+        journalFd = OpenForAppending(journalPath, &code);
         if (journalFd < 0) {
             *error = QStringLiteral("The run journal %1 cannot be opened: %2")
-                         .arg(QDir::toNativeSeparators(journalPath), SysErrorMessage(errno));
+                         .arg(QDir::toNativeSeparators(journalPath), SysErrorMessage(code));
             return false;
         }
         // A line torn by a crash must not swallow the first mark of this undo.
-        char last = '\n';
-        const off_t size = ::lseek(journalFd, 0, SEEK_END);
-        if (size > 0 && ::pread(journalFd, &last, 1, size - 1) == 1 && last != '\n')
-            (void)!::write(journalFd, "\n", 1);
+        EndWithLineBreak(journalFd);
         const QString logPath = QDir(fDataFolder).filePath(TCleanupRun::LogName());
         QString reason;
         if (!log.Open(logPath, true, &reason)) {
-            ::close(journalFd);
+            CloseDescriptor(journalFd);
             *error = QStringLiteral("The log file %1 cannot be opened: %2").arg(logPath, reason);
             return false;
         }
@@ -500,7 +395,7 @@ bool TUndoRun::Run(const QString& journalPath, bool dryRun, TUndoSummary* summar
     }
 
     if (!dryRun) {
-        ::close(journalFd);
+        CloseDescriptor(journalFd);
         QStringList closing {kStars,
             QStringLiteral("Tidax 2013 finished undoing at ")
                 + TCleanupRun::LogTime(QTime::currentTime()),

@@ -53,3 +53,35 @@ bool WriteAll(int fd, const QByteArray& bytes)
     }
     return true;
 }
+
+int CreateAppendOnlyFile(const QString& path, int* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && error)
+        *error = errno;
+    return fd;
+}
+
+int OpenForAppending(const QString& path, int* error)
+{
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && error)
+        *error = errno;
+    return fd;
+}
+
+void EndWithLineBreak(int fd)
+{
+    char last = '\n';
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n')
+        (void)!::write(fd, "\n", 1);
+}
+
+void CloseDescriptor(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}

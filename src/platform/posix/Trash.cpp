@@ -533,3 +533,38 @@ int RecycleFiles(const QStringList& windowsPaths)
     }
     return firstError;
 }
+
+TTrashFolders::~TTrashFolders()
+{
+    for (const int fd : {fFiles, fInfo}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+int TTrashFolders::Open(const QByteArray& trashFolder)
+{
+    const qsizetype slash = trashFolder.lastIndexOf('/');
+    const QByteArray parent = slash <= 0 ? QByteArray("/") : trashFolder.left(slash);
+    const TFd parentFd(::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFd.IsOpen())
+        return errno;
+    const TFd trash = OpenFolderAt(parentFd.Get(), trashFolder.mid(slash + 1).constData(), false);
+    if (!trash.IsOpen())
+        return errno;
+    struct stat info { };
+    if (::fstat(trash.Get(), &info) != 0 || info.st_uid != ::getuid())
+        return EACCES;
+    fFiles = ::openat(trash.Get(), "files", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    fInfo = ::openat(trash.Get(), "info", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    return fFiles < 0 ? ENOENT : 0;
+}
+
+void TTrashFolders::RemoveOrphanRecord(const QByteArray& trashedName) const
+{
+    if (fFiles < 0 || fInfo < 0)
+        return;
+    struct stat info { };
+    if (::fstatat(fFiles, trashedName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        ::unlinkat(fInfo, (trashedName + RecordSuffix).constData(), 0);
+}
