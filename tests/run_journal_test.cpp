@@ -1,12 +1,19 @@
 #include "app/core/RunJournal.h"
+#include "platform/HostCalls.h"
 #include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/MappedDrives.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +112,76 @@ TEST_F(RunJournalTest, DamagedAndTornLinesAreSkippedWithAWarning)
         << run.Warnings[0].toStdString();
     EXPECT_TRUE(run.Warnings[2].startsWith(QStringLiteral("Line 7 of ")));
     EXPECT_TRUE(run.Ended.isValid());
+}
+
+// A run that dies without closing its journal loses no line it appended: every line is the
+// system's at once. The reserve left after them reads as nothing, and an undo marks entries
+// after it as after a closed journal.
+TEST_F(RunJournalTest, ARunKilledMidwayLosesNoLineItAppended)
+{
+    constexpr int kFiles = 8000; // more than one reserved chunk
+    const QByteArray root = QFile::encodeName(drives.HostFolder(u'C'));
+    QString path;
+    {
+        TRunJournal probe;
+        ASSERT_TRUE(probe.Open(dataFolder.path(), Started, nullptr));
+        path = probe.Path();
+        probe.Close(Started);
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TRunJournal journal;
+        if (!journal.Open(dataFolder.path(), Started, nullptr))
+            ::_exit(2);
+        for (int i = 0; i < kFiles; ++i)
+            journal.Deleted(QStringLiteral("C:\\f%1.tmp").arg(i),
+                root + "/f" + QByteArray::number(i) + ".tmp", {1, 2, 3, 4});
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+    TRunRecord run = TRunJournal::Read(path);
+    EXPECT_TRUE(run.Warnings.isEmpty()) << run.Warnings.join(u'\n').toStdString();
+    ASSERT_EQ(run.Entries.size(), size_t(kFiles));
+    EXPECT_EQ(run.Entries.back().WindowsPath, QStringLiteral("C:\\f%1.tmp").arg(kFiles - 1));
+    EXPECT_FALSE(run.Ended.isValid());
+
+    int error = 0;
+    const int fd = OpenForAppending(path, &error);
+    ASSERT_GE(fd, 0) << error;
+    EndWithLineBreak(fd);
+    EXPECT_TRUE(TRunJournal::MarkUndone(fd, 7));
+    CloseDescriptor(fd);
+    run = TRunJournal::Read(path);
+    EXPECT_TRUE(run.Warnings.isEmpty()) << run.Warnings.join(u'\n').toStdString();
+    EXPECT_EQ(run.Undone(), 1);
+}
+
+// A disk that fills while a run goes: the journal says so and keeps what it recorded whole; no
+// line is half there and the program is not brought down by its mapping.
+TEST_F(RunJournalTest, AFullDiskEndsTheJournalWithItsLinesWhole)
+{
+    const QByteArray root = QFile::encodeName(drives.HostFolder(u'C'));
+    TRunJournal journal;
+    ASSERT_TRUE(journal.Open(dataFolder.path(), Started, nullptr));
+    {
+        // Past the room the journal reserved when it opened.
+        const TFileSizeLimit full(2 << 20);
+        for (int i = 0; i < 20000 && journal.FailureText().isEmpty(); ++i)
+            journal.Deleted(QStringLiteral("C:\\f%1.tmp").arg(i),
+                root + "/f" + QByteArray::number(i) + ".tmp", {1, 2, 3, 4});
+        EXPECT_FALSE(journal.FailureText().isEmpty());
+        journal.Close(Started);
+    }
+    const TRunRecord run = TRunJournal::Read(journal.Path());
+    EXPECT_TRUE(run.Warnings.isEmpty()) << run.Warnings.join(u'\n').toStdString();
+    EXPECT_GT(run.Entries.size(), 5000u);
+    EXPECT_LT(run.Entries.size(), 20000u);
+    EXPECT_LE(QFileInfo(journal.Path()).size(), 2 << 20);
 }
 
 TEST_F(RunJournalTest, KeepsTheLastTwentyRunsAndFindsThemByIdPlaceOrLast)

@@ -17,9 +17,6 @@ void NameThisThread(const char* name);
 // to disk. Failures are ignored; the caller's file is already in place.
 void SyncFolder(const QString& folder);
 
-// A new file only this user can read, opened for appending; never one that exists already or a
-// link. The descriptor, or -1 with the reason in *error (EEXIST when the name is taken).
-int CreateAppendOnlyFile(const QString& path, int* error);
 // An existing file opened for reading and appending, never through a link; -1 with *error.
 int OpenForAppending(const QString& path, int* error);
 // Ends the file with a line break unless it ends with one already or is empty, so that what is

@@ -228,10 +228,7 @@ int TRunRecord::Undone() const
         Entries.begin(), Entries.end(), [](const TJournalEntry& e) { return e.Undone; }));
 }
 
-TRunJournal::~TRunJournal()
-{
-    CloseDescriptor(fFd);
-}
+TRunJournal::~TRunJournal() = default;
 
 bool TRunJournal::Open(const QString& dataFolder, const QDateTime& started, QString* error)
 {
@@ -269,31 +266,28 @@ bool TRunJournal::Open(const QString& dataFolder, const QDateTime& started, QStr
             : stamp + QStringLiteral("-%1").arg(attempt, 2, 10, QLatin1Char('0'));
         const QString path = QDir(folder).filePath(id + QLatin1String(Suffix));
         int code = 0;
-        const int fd = CreateAppendOnlyFile(path, &code);
-        if (fd < 0 && code == EEXIST)
+        if (!fFile.Create(path, &code) && code == EEXIST)
             continue;
-        if (fd < 0) {
+        if (!fFile.IsOpen()) {
             if (error)
                 *error = QString::fromLocal8Bit(std::strerror(code));
             return false;
         }
-        fFd = fd;
         fId = id;
         fPath = path;
         break;
     }
-    if (fFd < 0) {
+    if (!fFile.IsOpen()) {
         if (error)
             *error = QStringLiteral("Too many runs started at %1").arg(stamp);
         return false;
     }
     const QByteArray header = "{\"run\":" + JsonText(fId) + ",\"started\":"
         + JsonText(started.toString(Qt::ISODateWithMs)) + ",\"roots\":{" + roots + "}}\n";
-    if (!WriteAll(fFd, header)) {
+    if (int code = 0; !fFile.Append(header, &code)) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        CloseDescriptor(fFd);
-        fFd = -1;
+            *error = QString::fromLocal8Bit(std::strerror(code));
+        fFile.Close();
         QFile::remove(fPath);
         return false;
     }
@@ -324,17 +318,17 @@ QByteArray TRunJournal::Line(const char* op, const QString& windowsPath, const Q
 
 void TRunJournal::Append(const QByteArray& line)
 {
-    // One write per line: a line is either whole in the file or, after a crash, the torn last
-    // one, which a reader skips.
-    if (fFd >= 0 && fFailure.isEmpty() && !WriteAll(fFd, line))
-        fFailure = QString::fromLocal8Bit(std::strerror(errno));
+    // Each line is the system's as soon as it is appended: after a crash it is whole in the
+    // file, or the torn last one, which a reader skips with the zero bytes after it.
+    if (int code = 0; fFile.IsOpen() && fFailure.isEmpty() && !fFile.Append(line, &code))
+        fFailure = QString::fromLocal8Bit(std::strerror(code));
 }
 
 void TRunJournal::Trashed(const QString& windowsPath, const QByteArray& hostPath,
     const QByteArray& trashFolder, const QByteArray& trashedName, const TFileIdentity& file)
 {
     std::lock_guard lock(fLock);
-    if (fFd >= 0)
+    if (fFile.IsOpen())
         Append(Line("trash", windowsPath, hostPath, file, trashFolder, trashedName));
 }
 
@@ -342,7 +336,7 @@ void TRunJournal::Moved(const QString& windowsPath, const QByteArray& hostPath,
     const QString& heldWindowsPath, const TFileIdentity& file)
 {
     std::lock_guard lock(fLock);
-    if (fFd < 0)
+    if (!fFile.IsOpen())
         return;
     // The holding path on the file's own drive, as the move resolved it.
     const QChar letter = heldWindowsPath.isEmpty() ? QChar() : heldWindowsPath[0].toUpper();
@@ -362,18 +356,18 @@ void TRunJournal::Deleted(
     const QString& windowsPath, const QByteArray& hostPath, const TFileIdentity& file)
 {
     std::lock_guard lock(fLock);
-    if (fFd >= 0)
+    if (fFile.IsOpen())
         Append(Line("delete", windowsPath, hostPath, file, {}, {}));
 }
 
 void TRunJournal::Close(const QDateTime& ended)
 {
     std::lock_guard lock(fLock);
-    if (fFd < 0)
+    if (!fFile.IsOpen())
         return;
     Append("{\"end\":" + JsonText(ended.toString(Qt::ISODateWithMs)) + "}\n");
-    CloseDescriptor(fFd);
-    fFd = -1;
+    if (int code = 0; !fFile.Close(&code) && fFailure.isEmpty())
+        fFailure = QString::fromLocal8Bit(std::strerror(code));
 }
 
 QString TRunJournal::FailureText() const
@@ -411,7 +405,9 @@ TRunRecord TRunJournal::Read(const QString& journalPath)
             << QStringLiteral("%1 cannot be read: %2").arg(journalPath, file.errorString());
         return run;
     }
-    const QByteArray bytes = file.readAll();
+    // A run that crashed leaves zero bytes after its last line; no line holds one.
+    QByteArray bytes = file.readAll();
+    bytes.replace('\0', QByteArrayView());
     std::vector<int> undone;
     QHash<QString, QByteArray> roots;
     int lineNumber = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AppendOnlyFile.h"
 #include "platform/FileOperations.h"
 
 #include <QByteArray>
@@ -72,7 +73,7 @@ public:
 
     // Creates the journal of a run starting now in dataFolder/Runs. False, with the reason.
     bool Open(const QString& dataFolder, const QDateTime& started, QString* error);
-    bool IsOpen() const { return fFd >= 0; }
+    bool IsOpen() const { return fFile.IsOpen(); }
     const QString& Id() const { return fId; }
     const QString& Path() const { return fPath; }
 
@@ -106,7 +107,7 @@ private:
         const TFileIdentity& file, const QByteArray& tail, const QByteArray& tailName);
 
     mutable std::mutex fLock;
-    int fFd = -1;
+    TAppendOnlyFile fFile;
     int fNext = 1;
     QString fId;
     QString fPath;

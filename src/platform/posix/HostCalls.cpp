@@ -54,15 +54,6 @@ bool WriteAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-int CreateAppendOnlyFile(const QString& path, int* error)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(),
-        O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && error)
-        *error = errno;
-    return fd;
-}
-
 int OpenForAppending(const QString& path, int* error)
 {
     const int fd
