@@ -14,6 +14,13 @@ set(CMAKE_C_COMPILER ${MINGW_TARGET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${MINGW_TARGET}-g++-posix)
 set(CMAKE_RC_COMPILER ${MINGW_TARGET}-windres)
 
+# The C and C++ runtimes go into the program itself, so a single .exe runs on a Windows without
+# mingw's DLLs. A static Qt asks the linker for -Bstatic only, and that still takes libgcc from
+# libgcc_s_seh-1.dll.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
+set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
+
 # Libraries, headers and CMake packages come only from the mingw-w64 tree and from the prefixes
 # named on the command line (the cross-built Qt), never from the Linux system, where a Linux
 # Qt or zlib would otherwise be found first. Programs (moc, uic, rcc) are the host's own.

@@ -16,12 +16,13 @@
 #  - Direct2D must stay on: without it, 6.4.2 still refers to the DirectWrite font database
 #    and the link fails on its undefined symbols.
 #
-# Takes about 19 minutes on 2 cores (nice -n 19, so other work goes on), less with a warm ccache;
-# the prefix holds about 200 MB. QT_WINDOWS_CACHE moves the cache folder.
+# The build took 28 minutes here on 2 cores (nice -n 19, so other work goes on; 58 minutes while
+# another build shared the cores), and the prefix holds about 110 MB. A static Widgets program
+# linked against it is one .exe of 37 MB (20 MB stripped) that imports Windows DLLs only.
+# QT_WINDOWS_CACHE moves the cache folder.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-target=x86_64-w64-mingw32
 cache_root=${QT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tidax-qt-windows}
 
 sudo=""
@@ -73,14 +74,26 @@ if [ -f "$prefix/.built" ]; then
   echo "$prefix"
   exit 0
 fi
+# Two runs at once (a developer and CI on one machine) build one after the other; the second
+# then finds the first one's prefix.
+mkdir -p "$cache_root"
+exec 9>"$cache_root/.lock"
+flock 9
+if [ -f "$prefix/.built" ]; then
+  echo "$prefix"
+  exit 0
+fi
 
 # A deb-src twin of every enabled deb entry, deb822 and one-line alike, so that `apt-get source`
 # asks the same mirrors, suites and keys as the binary packages came from.
+existing() {
+  local file
+  for file in "$@"; do [ -f "$file" ] && echo "$file"; done
+  return 0
+}
 deb_src_entries() {
-  local files=()
-  shopt -s nullglob
-  files=(/etc/apt/sources.list.d/*.sources)
-  shopt -u nullglob
+  local files
+  mapfile -t files < <(existing /etc/apt/sources.list.d/*.sources)
   [ ${#files[@]} -eq 0 ] || awk '
     function flush() {
       if (stanza != "" && is_deb && enabled) printf "%s%s", (printed++ ? "\n" : ""), stanza
@@ -100,10 +113,9 @@ deb_src_entries() {
   ' "${files[@]}"
 }
 deb_src_lines() {
-  shopt -s nullglob
-  cat /dev/null /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p'
-  shopt -u nullglob
+  local files
+  mapfile -t files < <(existing /etc/apt/sources.list /etc/apt/sources.list.d/*.list)
+  [ ${#files[@]} -eq 0 ] || sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "${files[@]}"
 }
 has_source() {
   apt-cache showsrc qt6-base 2>/dev/null | grep -qx "Version: $source_version"
@@ -144,6 +156,10 @@ cmake_args=(
 )
 if command -v ccache >/dev/null; then
   cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Paths inside the work folder, whose name changes with the options, are hashed as relative
+  # ones. Qt's precompiled headers keep most of its C++ files out of ccache all the same, so
+  # this mostly spares the bundled C libraries.
+  export CCACHE_BASEDIR="$work"
 fi
 
 start=$(date +%s)
