@@ -119,16 +119,8 @@ TEST_F(RunJournalTest, DamagedAndTornLinesAreSkippedWithAWarning)
 // after it as after a closed journal.
 TEST_F(RunJournalTest, ARunKilledMidwayLosesNoLineItAppended)
 {
-    constexpr int kFiles = 8000; // more than one reserved chunk
+    constexpr int kFiles = 8000; // more than one mapped window
     const QByteArray root = QFile::encodeName(drives.HostFolder(u'C'));
-    QString path;
-    {
-        TRunJournal probe;
-        ASSERT_TRUE(probe.Open(dataFolder.path(), Started, nullptr));
-        path = probe.Path();
-        probe.Close(Started);
-        ASSERT_TRUE(QFile::remove(path));
-    }
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -144,6 +136,8 @@ TEST_F(RunJournalTest, ARunKilledMidwayLosesNoLineItAppended)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
 
+    const QString path = TRunJournal::Find(dataFolder.path(), QString());
+    ASSERT_FALSE(path.isEmpty());
     TRunRecord run = TRunJournal::Read(path);
     EXPECT_TRUE(run.Warnings.isEmpty()) << run.Warnings.join(u'\n').toStdString();
     ASSERT_EQ(run.Entries.size(), size_t(kFiles));

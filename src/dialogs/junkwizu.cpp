@@ -202,7 +202,7 @@ QWidget* TTypeWiz::MakeNamePage()
     gbClean = new QGroupBox(QStringLiteral("Clean-up method"), page);
     gbClean->setObjectName(QStringLiteral("gbClean"));
     const auto option = [this](const char* name, TCleanupMethod which) {
-        const TCleanupMethodWords& words = kCleanupMethods[size_t(which)];
+        const TCleanupMethodWords& words = CleanupMethodWords(which);
         auto* button = new QRadioButton(QString::fromLatin1(words.Caption), gbClean);
         button->setObjectName(QLatin1String(name));
         SetHint(button, QString::fromLatin1(words.WizardHint));

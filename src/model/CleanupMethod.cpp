@@ -17,6 +17,12 @@ const TCleanupMethodWords* CleanupMethodWords(qint32 stored)
     return nullptr;
 }
 
+const TCleanupMethodWords& CleanupMethodWords(TCleanupMethod method)
+{
+    // Every method has its row.
+    return *CleanupMethodWords(qint32(method));
+}
+
 QString CleanupMethodList()
 {
     QStringList items;

@@ -47,5 +47,7 @@ inline constexpr std::array<TCleanupMethodWords, 3> kCleanupMethods {{
 std::optional<TCleanupMethod> CleanupMethodOf(qint32 stored);
 // The words of a stored method; nullptr for a number no method has.
 const TCleanupMethodWords* CleanupMethodWords(qint32 stored);
+// The words of a method.
+const TCleanupMethodWords& CleanupMethodWords(TCleanupMethod method);
 // "0 Recycle Bin (desktop trash), 1 holding folder, 2 delete permanently"
 QString CleanupMethodList();

@@ -361,7 +361,7 @@ void TNorvikForm::CreatePopup()
               return item;
           };
     const auto methodItem = [&method](const char* name, TCleanupMethod which) {
-        const TCleanupMethodWords& words = kCleanupMethods[size_t(which)];
+        const TCleanupMethodWords& words = CleanupMethodWords(which);
         return method(name, QString::fromLatin1(words.Caption), QString::fromLatin1(words.MenuHint),
             qint32(which));
     };
