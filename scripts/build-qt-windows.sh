@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
-# Cross-builds a static Qt (qtbase: Core, Gui, Widgets, Test) for 64-bit Windows with mingw-w64,
-# once, into a cache folder outside the work tree, and prints its prefix. A later run with the
-# same Qt version, options and toolchain file only prints the prefix.
+# Cross-builds a static Qt (qtbase: Core, Gui, Widgets, Test; qtsvg: Svg) for 64-bit Windows with
+# mingw-w64, once, into a cache folder outside the work tree, and prints its prefix. A later run
+# with the same Qt version, options and toolchain file only prints the prefix.
 #
 #   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 #         -DCMAKE_PREFIX_PATH="$(scripts/build-qt-windows.sh)"
 #
-# The source is Debian's own qt6-base, the very version of the host's Qt, fetched with
-# `apt-get source`: the host's moc, rcc and uic then serve the Windows build as they are, and
+# The sources are Debian's own qt6-base and qt6-svg, the very versions of the host's Qt, fetched
+# with `apt-get source`: the host's moc, rcc and uic then serve the Windows build as they are, and
 # nothing comes from anywhere but the machine's apt sources. Where those have no deb-src entry,
 # one is added next to them, copied from their deb entries.
+#
+# Each module leaves a marker in the prefix (.built for qtbase, .built-qtsvg holding its source
+# version), so a prefix that lacks a module, or holds an older one, is topped up with it instead
+# of being built again from qtbase on.
 #
 # Two traps of Debian's Qt 6.4.2 source:
 #  - Its tarball lacks the Wintab header (wintab.h), so tablet events are switched off.
 #  - Direct2D must stay on: without it, 6.4.2 still refers to the DirectWrite font database
 #    and the link fails on its undefined symbols.
 #
-# The build took 28 minutes here on 2 cores (nice -n 19, so other work goes on; 58 minutes while
-# another build shared the cores), and the prefix holds about 110 MB. A static Widgets program
+# qtbase took 28 minutes here on 2 cores (58 minutes while another build shared them), and the
+# prefix holds about 110 MB. The builds run at nice 10 so that other work goes on;
+# QT_WINDOWS_JOBS (2 by default) sets how many compilers run at once. A static Widgets program
 # linked against it is one .exe of 37 MB (20 MB stripped) that imports Windows DLLs only.
 # QT_WINDOWS_CACHE moves the cache folder.
 set -euo pipefail
@@ -32,7 +37,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  dpkg-dev cmake ninja-build qt6-base-dev
+  dpkg-dev cmake ninja-build qt6-base-dev qt6-svg-dev
 )
 missing=()
 for package in "${packages[@]}"; do
@@ -48,7 +53,9 @@ fi
 # The Windows Qt must match the host's tools to the Debian revision, so its source version is
 # the one the host's qt6-base-dev was built from.
 source_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
+svg_version=$(dpkg-query -W -f='${source:Version}' qt6-svg-dev)
 qt_version=${source_version%%[+~-]*}
+jobs=${QT_WINDOWS_JOBS:-2}
 
 options=(
   -xplatform win32-g++ -qt-host-path /usr
@@ -70,7 +77,9 @@ hash=$({
 } | sha256sum | cut -c1-12)
 prefix="$cache_root/$qt_version-$hash"
 
-if [ -f "$prefix/.built" ]; then
+base_built() { [ -f "$prefix/.built" ]; }
+svg_built() { [ "$(cat "$prefix/.built-qtsvg" 2>/dev/null)" = "$svg_version" ]; }
+if base_built && svg_built; then
   echo "$prefix"
   exit 0
 fi
@@ -79,7 +88,7 @@ fi
 mkdir -p "$cache_root"
 exec 9>"$cache_root/.lock"
 flock 9
-if [ -f "$prefix/.built" ]; then
+if base_built && svg_built; then
   echo "$prefix"
   exit 0
 fi
@@ -118,7 +127,8 @@ deb_src_lines() {
   [ ${#files[@]} -eq 0 ] || sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "${files[@]}"
 }
 has_source() {
-  apt-cache showsrc qt6-base 2>/dev/null | grep -qx "Version: $source_version"
+  apt-cache showsrc qt6-base 2>/dev/null | grep -qx "Version: $source_version" &&
+    apt-cache showsrc qt6-svg 2>/dev/null | grep -qx "Version: $svg_version"
 }
 if ! has_source; then
   entries=$(deb_src_entries)
@@ -131,44 +141,85 @@ if ! has_source; then
   [ -z "$lines" ] || printf '%s\n' "$lines" | $sudo tee /etc/apt/sources.list.d/tidax-deb-src.list >/dev/null
   $sudo apt-get update -qq
   if ! has_source; then
-    echo "apt has no source of qt6-base $source_version." >&2
+    echo "apt has no source of qt6-base $source_version or qt6-svg $svg_version." >&2
     exit 1
   fi
 fi
 
-# A failed build leaves its work folder for a look, but no half-filled prefix.
-work="$cache_root/work-$qt_version-$hash"
-rm -rf "$work" "$prefix"
-mkdir -p "$work/src" "$work/build" "$prefix"
-trap '[ -f "$prefix/.built" ] || rm -rf "$prefix"' EXIT
-(cd "$work/src" && apt-get source -qq --only-source "qt6-base=$source_version" >&2)
-src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+# Fetches Debian's source of a package into the work folder and prints the folder it unpacks to.
+# A source whose files the mirror does not serve ends the script with a message that says so.
+fetch_source() {
+  local package=$1 version=$2 into=$3
+  mkdir -p "$into"
+  if ! (cd "$into" && apt-get source -qq --only-source "$package=$version" >&2); then
+    echo "apt-get source $package=$version failed: the mirror does not serve its files." >&2
+    exit 1
+  fi
+  find "$into" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n1
+}
 
-# Qt's installed qt.toolchain.cmake loads the toolchain file it was built with for every program
-# built against it, so that file is kept with the prefix rather than pointed to in a work tree
-# that may move.
-cp "$toolchain" "$prefix/mingw-w64-x86_64.cmake"
-
-cmake_args=(
-  -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64-x86_64.cmake"
-  # Debian keeps the host's CMake packages under the multiarch folder, not under /usr/lib/cmake.
-  -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
-)
 if command -v ccache >/dev/null; then
-  cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+else
+  launchers=()
+fi
+host_cmake_dir="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake"
+
+start=$(date +%s)
+if ! base_built; then
+  # A failed build leaves its work folder for a look, but no half-filled prefix.
+  work="$cache_root/work-$qt_version-$hash"
+  rm -rf "$work" "$prefix"
+  mkdir -p "$work/build" "$prefix"
+  trap 'base_built || rm -rf "$prefix"' EXIT
+  src=$(fetch_source qt6-base "$source_version" "$work/src")
+
+  # Qt's installed qt.toolchain.cmake loads the toolchain file it was built with for every
+  # program built against it, so that file is kept with the prefix rather than pointed to in a
+  # work tree that may move.
+  cp "$toolchain" "$prefix/mingw-w64-x86_64.cmake"
+
+  cmake_args=(
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw-w64-x86_64.cmake"
+    # Debian keeps the host's CMake packages under the multiarch folder, not /usr/lib/cmake.
+    -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir"
+    "${launchers[@]}"
+  )
   # Paths inside the work folder, whose name changes with the options, are hashed as relative
   # ones. Qt's precompiled headers keep most of its C++ files out of ccache all the same, so
   # this mostly spares the bundled C libraries.
   export CCACHE_BASEDIR="$work"
+  cd "$work/build"
+  nice -n 10 "$src/configure" -prefix "$prefix" "${options[@]}" -- "${cmake_args[@]}" >&2
+  nice -n 10 cmake --build . --parallel "$jobs" >&2
+  nice -n 10 cmake --install . >&2
+  cd /
+  rm -rf "$work"
+  touch "$prefix/.built"
+  trap - EXIT
 fi
 
-start=$(date +%s)
-cd "$work/build"
-nice -n 19 "$src/configure" -prefix "$prefix" "${options[@]}" -- "${cmake_args[@]}" >&2
-nice -n 19 cmake --build . --parallel "$(nproc)" >&2
-nice -n 19 cmake --install . >&2
-cd /
-rm -rf "$work"
-touch "$prefix/.built"
-echo "Built Qt $source_version for Windows in $((($(date +%s) - start) / 60)) minutes." >&2
+if ! svg_built; then
+  # Builds on the installed qtbase through its own toolchain file, which brings the static
+  # build, the target and the host tools with it. A failed build leaves the marker out, so the
+  # next run installs the module again over whatever it left.
+  work="$cache_root/work-qtsvg-$qt_version-$hash"
+  rm -rf "$work" "$prefix/.built-qtsvg"
+  mkdir -p "$work/build"
+  src=$(fetch_source qt6-svg "$svg_version" "$work/src")
+  export CCACHE_BASEDIR="$work"
+  cd "$work/build"
+  nice -n 10 cmake -S "$src" -B . -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "${launchers[@]}" >&2
+  nice -n 10 cmake --build . --parallel "$jobs" >&2
+  nice -n 10 cmake --install . >&2
+  cd /
+  rm -rf "$work"
+  echo "$svg_version" >"$prefix/.built-qtsvg"
+fi
+
+echo "Built Qt for Windows in $((($(date +%s) - start) / 60)) minutes." >&2
 echo "$prefix"
