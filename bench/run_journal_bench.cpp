@@ -16,6 +16,7 @@
 #include "platform/DriveTable.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -93,6 +94,49 @@ TTimes TimedRun(OneTypeRows& rows, const QString& tree, const QString& data, int
     return {Seconds(clock), ProcessorSeconds() - processorBefore};
 }
 
+// The journal alone: the lines a run of FILES files writes, with the names, paths and identities
+// such a run gives, and nothing else. Steadier than the difference of two whole runs, whose
+// noise on a shared machine is of the size of the journal's cost.
+double JournalAloneSeconds(const QString& data, const QString& tree, int files, bool trash)
+{
+    TRunJournal journal;
+    QString error;
+    static int opened = 0;
+    if (!journal.Open(data, QDateTime::currentDateTime().addYears(-1).addDays(++opened), &error))
+        return -1;
+    const QByteArray hostTree = QFile::encodeName(tree);
+    const QByteArray trashFolder = hostTree + "/home/Trash";
+    struct TLineInput {
+        QString WindowsPath;
+        QByteArray HostPath;
+        QByteArray Name;
+        QString HeldPath;
+    };
+    std::vector<TLineInput> inputs;
+    inputs.reserve(size_t(files));
+    for (int i = 0; i < files; ++i) {
+        const QString folder = QStringLiteral("Cache\\F%1").arg(i / FilesPerFolder);
+        const QString name = QStringLiteral("junk%1.tmp").arg(i % FilesPerFolder);
+        inputs.push_back({QStringLiteral("T:\\") + folder + u'\\' + name,
+            hostTree + '/' + QFile::encodeName(folder).replace('\\', '/') + '/'
+                + QFile::encodeName(name),
+            QFile::encodeName(name),
+            QStringLiteral("T:\\Tidax holding folder\\") + folder + u'\\' + name});
+    }
+    QElapsedTimer clock;
+    clock.start();
+    quint64 inode = 1000000;
+    for (const TLineInput& input : inputs) {
+        const TFileIdentity file {66306, ++inode, 4, 1765000000123456789};
+        if (trash)
+            journal.Trashed(input.WindowsPath, input.HostPath, trashFolder, input.Name, file);
+        else
+            journal.Moved(input.WindowsPath, input.HostPath, input.HeldPath, file);
+    }
+    journal.Close(QDateTime::currentDateTime());
+    return Seconds(clock);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -122,7 +166,7 @@ int main(int argc, char** argv)
         rows.Type.SetBacktype(method.Method);
         rows.Type.SetDirs({{QStringLiteral("T:\\Cache"), 0}});
         rows.Type.SetDeletes({QStringLiteral("*.tmp")});
-        std::vector<double> with, without, withProcessor, withoutProcessor;
+        std::vector<double> with, without, withProcessor, withoutProcessor, alone;
         double undoSeconds = -1;
         double readSeconds = -1;
         TUndoSummary undone;
@@ -150,6 +194,9 @@ int main(int argc, char** argv)
                     if (read.Restorable() != 0)
                         return 1;
                 }
+                if (journal)
+                    alone.push_back(
+                        JournalAloneSeconds(withJournal, tree, files, method.Method == 0));
                 // What the run left is cleared outside the timing.
                 QDir(home + QStringLiteral("/Trash")).removeRecursively();
                 QDir(tree).removeRecursively();
@@ -161,10 +208,11 @@ int main(int argc, char** argv)
         const double offProcessor = Median(withoutProcessor);
         std::printf("%-15s %6d files  run with journal %7.3f s, without %7.3f s: %+5.1f %%  "
                     "(processor %6.3f s, %6.3f s: %+5.1f %%)  undo %7.3f s (%d put back, %d not), "
-                    "journal read back %6.3f s\n",
+                    "journal read back %6.3f s\n%15s journal alone %6.3f s: %4.1f %% of the run "
+                    "without it\n",
             method.Name, files, on, off, 100.0 * (on - off) / off, onProcessor, offProcessor,
             100.0 * (onProcessor - offProcessor) / offProcessor, undoSeconds, undone.Restored,
-            undone.NotRestored, readSeconds);
+            undone.NotRestored, readSeconds, "", Median(alone), 100.0 * Median(alone) / off);
     }
     return 0;
 }

@@ -40,6 +40,8 @@ TEST_F(RunJournalTest, EveryNameComesBackAsItWasWritten)
         {"percent and plus", QStringLiteral("C:\\Temp\\%41+b.tmp"), "%41+b.tmp"},
         {"line break and quote", QStringLiteral("C:\\Temp\\a\n\"b\".tmp"), "a\n\"b\".tmp"},
         {"blanks and unicode", QStringLiteral("C:\\Tëmp dir\\ñ ü.tmp"), "\xc3\xb1 \xc3\xbc.tmp"},
+        {"beyond the basic plane", QStringLiteral("C:\\Temp\\\U0001F600.tmp"),
+            "\xf0\x9f\x98\x80.tmp"},
     };
     const QByteArray root = QFile::encodeName(drives.HostFolder(u'C'));
     TRunJournal journal;

@@ -1,6 +1,7 @@
 #include "app/core/RunJournal.h"
 
 #include "platform/DriveTable.h"
+#include "platform/ErrorCodes.h"
 #include "platform/HostCalls.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -21,14 +21,26 @@ namespace {
 
 constexpr char Suffix[] = ".jsonl";
 
-// A line under construction: bytes written through a pointer into room reserved up front, as
-// one line per file must stay cheap next to the file action itself.
+// Percent-encoding keeps letters, digits and "-._~/" and writes every other byte as %XX, so
+// the text is ASCII that JSON needs no escape for and any byte string comes back.
+const std::array<bool, 256> kKeptInPercentEncoding = [] {
+    std::array<bool, 256> table {};
+    for (int c = 0; c < 256; ++c)
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    return table;
+}();
+
+// A line under construction: bytes written through a pointer into room the caller reserved up
+// front, as one line per file must stay cheap next to the file action itself. The room is a
+// buffer the journal keeps, so a line costs no allocation.
 class TLine {
 public:
-    explicit TLine(qsizetype room)
-        : fBytes(room, Qt::Uninitialized)
-        , fEnd(fBytes.data())
+    TLine(QByteArray& buffer, qsizetype room)
+        : fBuffer(buffer)
     {
+        fBuffer.resize(room);
+        fEnd = fBuffer.data();
     }
     TLine& operator<<(const char* text)
     {
@@ -39,12 +51,6 @@ public:
     TLine& operator<<(char c)
     {
         *fEnd++ = c;
-        return *this;
-    }
-    TLine& operator<<(const QByteArray& bytes)
-    {
-        std::memcpy(fEnd, bytes.constData(), size_t(bytes.size()));
-        fEnd += bytes.size();
         return *this;
     }
     TLine& operator<<(quint64 value)
@@ -59,36 +65,60 @@ public:
             *fEnd++ = digits[--count];
         return *this;
     }
-    // Host bytes percent-encoded: letters, digits and "-._~/" stay, every other byte becomes
-    // %XX, so the text is ASCII that JSON needs no escape for and any byte string comes back.
-    // Takes at most three times the bytes' length.
-    TLine& Encoded(const QByteArray& hostBytes)
+    // Host bytes percent-encoded; takes at most three times the bytes' length.
+    TLine& Encoded(QByteArrayView hostBytes)
     {
-        static constexpr char Hex[] = "0123456789ABCDEF";
-        static const auto kept = [] {
-            std::array<bool, 256> table {};
-            for (int c = 0; c < 256; ++c)
-                table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
-                    || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~'
-                    || c == '/';
-            return table;
-        }();
-        const char* from = hostBytes.constData();
+        const char* from = hostBytes.data();
         const char* const end = from + hostBytes.size();
         while (from < end) {
-            const char* run = CopyWhile(from, end, [](uchar u) { return kept[u]; });
+            const char* run
+                = CopyWhile(from, end, [](uchar u) { return kKeptInPercentEncoding[u]; });
             if (run == end)
                 break;
-            const uchar u = uchar(*run);
-            *fEnd++ = '%';
-            *fEnd++ = Hex[u >> 4];
-            *fEnd++ = Hex[u & 15];
+            Escaped(uchar(*run));
             from = run + 1;
         }
         return *this;
     }
-    // A JSON string of UTF-8 text: quotes, backslashes and control characters escaped. Takes
-    // at most six times the text's length and two.
+    // The host bytes of the rest of a Windows path, backslashes turned into slashes,
+    // percent-encoded; ASCII is encoded as it is read, anything else through the file name
+    // encoding. Takes at most nine times the text's length.
+    TLine& EncodedWindowsTail(QStringView tail)
+    {
+        char* const start = fEnd;
+        for (const QChar c : tail) {
+            const char16_t u = c == u'\\' ? u'/' : c.unicode();
+            if (u >= 0x80) {
+                fEnd = start;
+                QByteArray bytes = QFile::encodeName(tail.toString());
+                std::replace(bytes.begin(), bytes.end(), '\\', '/');
+                return Encoded(bytes);
+            }
+            if (kKeptInPercentEncoding[u])
+                *fEnd++ = char(u);
+            else
+                Escaped(uchar(u));
+        }
+        return *this;
+    }
+    // A JSON string of the text as UTF-8: quotes, backslashes and control characters escaped.
+    // Takes at most eighteen times the text's length and two.
+    TLine& Text(QStringView text)
+    {
+        char* const start = fEnd;
+        *fEnd++ = '"';
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) {
+                fEnd = start;
+                return Text(text.toUtf8());
+            }
+            PutJsonChar(uchar(u));
+        }
+        *fEnd++ = '"';
+        return *this;
+    }
+    // The same of text already in UTF-8; at most six times its length and two.
     TLine& Text(const QByteArray& utf8)
     {
         *fEnd++ = '"';
@@ -99,28 +129,35 @@ public:
                 = CopyWhile(from, end, [](uchar u) { return u != '"' && u != '\\' && u >= 0x20; });
             if (run == end)
                 break;
-            const uchar u = uchar(*run);
-            if (u < 0x20) {
-                static constexpr char Hex[] = "0123456789abcdef";
-                *this << "\\u00";
-                *fEnd++ = Hex[u >> 4];
-                *fEnd++ = Hex[u & 15];
-            } else {
-                *fEnd++ = '\\';
-                *fEnd++ = char(u);
-            }
+            PutJsonChar(uchar(*run));
             from = run + 1;
         }
         *fEnd++ = '"';
         return *this;
     }
-    QByteArray Take()
-    {
-        fBytes.truncate(fEnd - fBytes.constData());
-        return std::move(fBytes);
-    }
+    QByteArrayView View() const { return {fBuffer.constData(), fEnd - fBuffer.constData()}; }
 
 private:
+    void Escaped(uchar u)
+    {
+        static constexpr char Hex[] = "0123456789ABCDEF";
+        *fEnd++ = '%';
+        *fEnd++ = Hex[u >> 4];
+        *fEnd++ = Hex[u & 15];
+    }
+    void PutJsonChar(uchar u)
+    {
+        if (u < 0x20) {
+            static constexpr char Hex[] = "0123456789abcdef";
+            *this << "\\u00";
+            *fEnd++ = Hex[u >> 4];
+            *fEnd++ = Hex[u & 15];
+        } else {
+            if (u == '"' || u == '\\')
+                *fEnd++ = '\\';
+            *fEnd++ = char(u);
+        }
+    }
     // Copies bytes up to the first that `plain` refuses, or `end`; returns where it stopped.
     // Text is mostly plain bytes, copied a run at a time.
     template <typename TPlain>
@@ -134,23 +171,22 @@ private:
         return run;
     }
 
-    QByteArray fBytes;
+    QByteArray& fBuffer;
     char* fEnd;
 };
 
 QByteArray Encoded(const QByteArray& hostBytes)
 {
-    TLine line(3 * hostBytes.size());
-    line.Encoded(hostBytes);
-    return line.Take();
+    QByteArray bytes;
+    TLine line(bytes, 3 * hostBytes.size());
+    return line.Encoded(hostBytes).View().toByteArray();
 }
 
 QByteArray JsonText(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    TLine line(6 * utf8.size() + 2);
-    line.Text(utf8);
-    return line.Take();
+    QByteArray bytes;
+    TLine line(bytes, 18 * text.size() + 2);
+    return line.Text(QStringView(text)).View().toByteArray();
 }
 
 QByteArray HostBytesOf(const QJsonObject& line, const char* key)
@@ -266,7 +302,7 @@ bool TRunJournal::Open(const QString& dataFolder, const QDateTime& started, QStr
             : stamp + QStringLiteral("-%1").arg(attempt, 2, 10, QLatin1Char('0'));
         const QString path = QDir(folder).filePath(id + QLatin1String(Suffix));
         int code = 0;
-        if (!fFile.Create(path, &code) && code == EEXIST)
+        if (!fFile.Create(path, &code) && code == ErrorExists)
             continue;
         if (!fFile.IsOpen()) {
             if (error)
@@ -294,29 +330,30 @@ bool TRunJournal::Open(const QString& dataFolder, const QDateTime& started, QStr
     return true;
 }
 
-QByteArray TRunJournal::Line(const char* op, const QString& windowsPath, const QByteArray& hostPath,
-    const TFileIdentity& file, const QByteArray& tail, const QByteArray& tailName)
+void TRunJournal::AppendLine(const char* op, const QString& windowsPath, const QByteArray& hostPath,
+    const TFileIdentity& file, const TLineTail& tail)
 {
-    const QByteArray utf8 = windowsPath.toUtf8();
-    TLine line(200 + 6 * utf8.size() + 3 * hostPath.size() + 3 * tail.size() + 3 * tailName.size());
+    TLine line(fScratch,
+        200 + 18 * windowsPath.size() + 3 * hostPath.size() + 3 * tail.First.size()
+            + 3 * tail.Second.size() + 9 * tail.WindowsRest.size());
     line << "{\"n\":" << quint64(fNext++) << ",\"op\":\"" << op << "\",\"win\":";
-    line.Text(utf8) << ",\"host\":\"";
+    line.Text(QStringView(windowsPath)) << ",\"host\":\"";
     line.Encoded(hostPath) << "\",\"size\":" << quint64(file.Size) << ",\"dev\":\"" << file.Device
                            << "\",\"ino\":\"" << file.Inode << "\",\"mtime\":\""
                            << quint64(file.ModifiedNs) << '"';
     if (op[0] == 't') {
         line << ",\"trash\":\"";
-        line.Encoded(tail) << "\",\"name\":\"";
-        line.Encoded(tailName) << '"';
+        line.Encoded(tail.First) << "\",\"name\":\"";
+        line.Encoded(tail.Second) << '"';
     } else if (op[0] == 'm') {
         line << ",\"held\":\"";
-        line.Encoded(tail) << '"';
+        line.Encoded(tail.First).Encoded(tail.Second).EncodedWindowsTail(tail.WindowsRest) << '"';
     }
     line << "}\n";
-    return line.Take();
+    Append(line.View());
 }
 
-void TRunJournal::Append(const QByteArray& line)
+void TRunJournal::Append(QByteArrayView line)
 {
     // Each line is the system's as soon as it is appended: after a crash it is whole in the
     // file, or the torn last one, which a reader skips with the zero bytes after it.
@@ -329,7 +366,7 @@ void TRunJournal::Trashed(const QString& windowsPath, const QByteArray& hostPath
 {
     std::lock_guard lock(fLock);
     if (fFile.IsOpen())
-        Append(Line("trash", windowsPath, hostPath, file, trashFolder, trashedName));
+        AppendLine("trash", windowsPath, hostPath, file, {trashFolder, trashedName, {}});
 }
 
 void TRunJournal::Moved(const QString& windowsPath, const QByteArray& hostPath,
@@ -338,18 +375,16 @@ void TRunJournal::Moved(const QString& windowsPath, const QByteArray& hostPath,
     std::lock_guard lock(fLock);
     if (!fFile.IsOpen())
         return;
-    // The holding path on the file's own drive, as the move resolved it.
+    // The holding path on the file's own drive, as the move resolved it: the drive's host
+    // folder and the rest of the Windows path.
     const QChar letter = heldWindowsPath.isEmpty() ? QChar() : heldWindowsPath[0].toUpper();
-    QByteArray held;
+    TLineTail held;
     if (letter >= u'A' && letter <= u'Z' && heldWindowsPath.size() > 3) {
-        held = fRootPaths[letter.unicode() - u'A'];
-        if (!held.endsWith('/'))
-            held += '/';
-        const qsizetype start = held.size();
-        held += QFile::encodeName(heldWindowsPath.mid(3));
-        std::replace(held.begin() + start, held.end(), '\\', '/');
+        held.First = fRootPaths[letter.unicode() - u'A'];
+        held.Second = held.First.endsWith('/') ? QByteArrayView() : QByteArrayView("/");
+        held.WindowsRest = QStringView(heldWindowsPath).mid(3);
     }
-    Append(Line("move", windowsPath, hostPath, file, held, {}));
+    AppendLine("move", windowsPath, hostPath, file, held);
 }
 
 void TRunJournal::Deleted(
@@ -357,7 +392,7 @@ void TRunJournal::Deleted(
 {
     std::lock_guard lock(fLock);
     if (fFile.IsOpen())
-        Append(Line("delete", windowsPath, hostPath, file, {}, {}));
+        AppendLine("delete", windowsPath, hostPath, file, {});
 }
 
 void TRunJournal::Close(const QDateTime& ended)

@@ -101,10 +101,17 @@ public:
     static bool MarkUndone(int journalFd, int seq);
 
 private:
-    void Append(const QByteArray& line);
-    // One file's line; tail and tailName: the trash folder and name, or the holding path.
-    QByteArray Line(const char* op, const QString& windowsPath, const QByteArray& hostPath,
-        const TFileIdentity& file, const QByteArray& tail, const QByteArray& tailName);
+    // What a line holds after the file's own fields: for a trashed file the trash folder
+    // (First) and its name there (Second); for a moved one the holding path, as host bytes
+    // (First, Second) followed by the rest of a Windows path (WindowsRest).
+    struct TLineTail {
+        QByteArrayView First;
+        QByteArrayView Second;
+        QStringView WindowsRest;
+    };
+    void AppendLine(const char* op, const QString& windowsPath, const QByteArray& hostPath,
+        const TFileIdentity& file, const TLineTail& tail);
+    void Append(QByteArrayView line);
 
     mutable std::mutex fLock;
     TAppendOnlyFile fFile;
@@ -112,6 +119,8 @@ private:
     QString fId;
     QString fPath;
     QString fFailure;
+    // Room for the line being written, kept from line to line.
+    QByteArray fScratch;
     // Per drive letter, its host folder.
     QByteArray fRootPaths[26];
 };
