@@ -14,6 +14,7 @@
 #include "platform/RegistryExport.h"
 #include "support/QtPrinting.h"
 #include "support/WaitFor.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,29 +116,8 @@ TJunkFileObj WizardMade(const QString& name, const QString& spec)
     return *wizard.GetFromObj();
 }
 
-class MainWindowCommandsTest : public ::testing::Test {
+class MainWindowCommandsTest : public TWindowTest {
 protected:
-    void SetUp() override
-    {
-        QApplication::setQuitOnLastWindowClosed(false);
-        QDir(DataFolder()).removeRecursively();
-        QFile::remove(RegistryExportPath());
-        ForgetBinReading();
-        SetMessageAnswerer([this](const TMessage& message) {
-            Messages << message;
-            if (!Answers.isEmpty())
-                return Answers.takeFirst();
-            return (message.Buttons & TMessage::No) ? int(TMessage::No) : int(TMessage::OK);
-        });
-    }
-    void TearDown() override
-    {
-        window.reset();
-        SetMessageAnswerer({});
-        QFile::remove(RegistryExportPath());
-        ForgetBinReading();
-    }
-
     static QString RecoveryFile() { return DataFolder() + DolName; }
 
     void Open(const TJunkTypeList& types)
@@ -162,11 +142,8 @@ protected:
     }
     int RecoveryCount() { return int(ReadTypes(RecoveryFile()).Types.size()); }
 
-    std::unique_ptr<TNorvikForm> window;
     std::function<int(QDialog&)> Dialog;
     QStringList Opened;
-    QList<TMessage> Messages;
-    QList<int> Answers;
 };
 
 const TJunkTypeList TwoTypes

@@ -14,6 +14,7 @@
 #include "support/MappedDrives.h"
 #include "support/RegistryFixtures.h"
 #include "support/WaitFor.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -88,29 +89,17 @@ public slots:
     void Open(const QUrl& url) { Opened << url; }
 };
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public TWindowTest {
 protected:
     void SetUp() override
     {
-        QApplication::setQuitOnLastWindowClosed(false);
-        QDir(DataFolder()).removeRecursively();
-        QFile::remove(RegistryExportPath());
-        ForgetBinReading();
-        SetMessageAnswerer([this](const TMessage& message) {
-            Messages << message;
-            if (Answer)
-                return Answer(message);
-            return (message.Buttons & TMessage::No) ? int(TMessage::No) : int(TMessage::OK);
-        });
+        TWindowTest::SetUp();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "Open");
     }
     void TearDown() override
     {
-        window.reset();
+        TWindowTest::TearDown();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        SetMessageAnswerer({});
-        QFile::remove(RegistryExportPath());
-        ForgetBinReading();
     }
 
     static QString DataFile() { return DataFolder() + DatName; }
@@ -145,9 +134,6 @@ protected:
         return WaitFor([this] { return window->VeryBusy() == 0; });
     }
 
-    std::unique_ptr<TNorvikForm> window;
-    QList<TMessage> Messages;
-    std::function<int(const TMessage&)> Answer;
     UrlCatcher urls;
 };
 

@@ -7,6 +7,7 @@
 #include "support/MappedDrives.h"
 #include "support/QtPrinting.h"
 #include "support/WaitFor.h"
+#include "support/WindowTest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,25 +23,16 @@
 
 namespace {
 
-class UndoCommandTest : public ::testing::Test {
+class UndoCommandTest : public TWindowTest {
 protected:
     void SetUp() override
     {
-        QApplication::setQuitOnLastWindowClosed(false);
-        QDir(DataFolder()).removeRecursively();
+        TWindowTest::SetUp();
         QDir(TrashFolder()).removeRecursively();
-        ForgetBinReading();
-        SetMessageAnswerer([this](const TMessage& message) {
-            Messages << message;
-            if (!Answers.isEmpty())
-                return Answers.takeFirst();
-            return (message.Buttons & TMessage::No) ? int(TMessage::No) : int(TMessage::OK);
-        });
     }
     void TearDown() override
     {
-        window.reset();
-        SetMessageAnswerer({});
+        TWindowTest::TearDown();
         QDir(TrashFolder()).removeRecursively();
     }
     static QString TrashFolder()
@@ -50,9 +42,6 @@ protected:
     }
 
     MappedDrives drives {'C'};
-    std::unique_ptr<TNorvikForm> window;
-    QList<TMessage> Messages;
-    QList<int> Answers;
 };
 
 // The command follows the last real run: off before any, on after one, off again once all of it
