@@ -16,8 +16,9 @@ packages=(
   qt6-base-dev qt6-svg-dev
   # GoogleTest as source, built with the tests for Windows.
   googletest
-  # 64-bit Wine alone: the programs and the installer are all 64-bit.
-  wine wine64 nsis
+  # 64-bit Wine alone: the programs and the installer are all 64-bit. Wine's own fonts stand in
+  # for Tahoma and the other fonts a Windows dialog asks for.
+  wine wine64 fonts-wine nsis
   librsvg2-bin imagemagick
   xvfb xauth xdotool
 )

@@ -18,11 +18,13 @@ wine_env_start() {
   export WINEDEBUG=-all WINEARCH=win64
   mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
+  # One server for all that follows: each program then starts in a fraction of a second. It
+  # must come first, as a second server refuses to start while wineboot's is running.
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
   # No Mono and no Gecko: none of our programs needs them, and Wine would offer to download
   # them in a dialog that nobody answers.
   WINEDLLOVERRIDES="mscoree=d;mshtml=d" wineboot --init >/dev/null 2>&1
-  # One server for all that follows: each program then starts in a fraction of a second.
-  wineserver -p
 }
 
 wine_env_stop() {

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds Tidax 2013 for 64-bit Windows on Debian 12 and checks it: installs what is missing,
+# cross-builds Qt once (scripts/build-qt-windows.sh), configures and builds build-windows/, runs
+# every test under Wine, builds the installer and checks its silent install and uninstall.
+# Prints how long each stage took. The programs are build-windows/tidax.exe and tidax-cli.exe,
+# the installer build-windows/Tidax2013-<version>-setup.exe.
+#
+# Wine runs in a temporary folder of its own, with its own home and XDG folders, so neither the
+# tests nor the installer touch the real home, trash or settings. TIDAX_WINDOWS_JOBS (2 by
+# default) sets how many compilers and tests run at once.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo"
+build="build-windows"
+jobs=${TIDAX_WINDOWS_JOBS:-2}
+
+stage_start=$(date +%s)
+timings=()
+stage_done() {
+  local now
+  now=$(date +%s)
+  timings+=("$(printf '%-22s %4d s' "$1" $((now - stage_start)))")
+  echo "== $1: $((now - stage_start)) s" >&2
+  stage_start=$now
+}
+wine_root=""
+finish() {
+  local status=$?
+  if [ -n "$wine_root" ]; then
+    wine_env_stop
+    rm -rf "$wine_root"
+  fi
+  [ ${#timings[@]} -eq 0 ] || printf '%s\n' "Stage times:" "${timings[@]}" >&2
+  exit "$status"
+}
+trap finish EXIT
+
+bash scripts/install-windows-deps.sh
+stage_done "packages"
+
+qt_prefix=$(bash scripts/build-qt-windows.sh)
+stage_done "Qt for Windows"
+
+# Configured every time, which costs a few seconds: a new Qt prefix or toolchain is then taken
+# up without a stale cache.
+cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_PREFIX_PATH="$qt_prefix" \
+  -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$repo/scripts/wine-run.sh" >/dev/null
+stage_done "configure"
+
+nice -n 10 cmake --build "$build" --parallel "$jobs"
+stage_done "build"
+
+. scripts/wine-env.sh
+wine_root=$(mktemp -d)
+wine_env_start "$wine_root"
+stage_done "Wine prefix"
+
+# The offscreen platform: the window tests need no display.
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$jobs"
+stage_done "tests under Wine"
+
+nice -n 10 cmake --build "$build" --target installer
+stage_done "installer"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+bash scripts/wine-check-installer.sh "$build/Tidax2013-$version-setup.exe"
+stage_done "installer check"
