@@ -25,6 +25,13 @@ wine_env_start() {
   # No Mono and no Gecko: none of our programs needs them, and Wine would offer to download
   # them in a dialog that nobody answers.
   WINEDLLOVERRIDES="mscoree=d;mshtml=d" wineboot --init >/dev/null 2>&1
+  # Debian's Wine does not find the fonts of fonts-wine by itself; without Tahoma, the font a
+  # Windows dialog asks for, Qt falls back to whatever family comes first.
+  local font
+  for font in /usr/share/wine/fonts/*.ttf; do
+    [ -e "$font" ] && ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+  done
+  return 0
 }
 
 wine_env_stop() {
