@@ -60,7 +60,8 @@ wine_root=$(mktemp -d)
 wine_env_start "$wine_root"
 stage_done "Wine prefix"
 
-# The offscreen platform: the window tests need no display.
+# The offscreen platform, so the window tests need no display. The Qt is static: a test
+# program has only the platforms it was linked with (Qt links the Windows one by itself).
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$jobs"
 stage_done "tests under Wine"
 

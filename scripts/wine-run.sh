@@ -8,4 +8,9 @@ if [ -z "${WINEPREFIX:-}" ]; then
   exit 2
 fi
 export WINEDEBUG=${WINEDEBUG:--all}
+# Wine keeps the QT_ variables of the Linux side (QT_QPA_PLATFORM above all) from Windows
+# programs and hands them WINEQT_ ones instead, under the name without WINE.
+for name in $(compgen -e); do
+  case $name in QT_*) export "WINE$name=${!name}" ;; esac
+done
 exec wine "$@"
