@@ -1,5 +1,6 @@
 #include "model/DataFile.h"
 
+#include "platform/ErrorCodes.h"
 #include "platform/FileOperations.h"
 #include "platform/HostCalls.h"
 #include "platform/RegularFile.h"
@@ -10,8 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <cerrno>
 
 namespace {
 
@@ -49,7 +48,7 @@ TTypesRead ReadTypes(const QString& hostPath)
         TTypesRead result;
         result.Error = file.Status == TRegularFileRead::Missing
             ? QStringLiteral("Cannot open file \"%1\". %2")
-                  .arg(NativePath(hostPath), SysErrorMessage(ENOENT))
+                  .arg(NativePath(hostPath), SysErrorMessage(ErrorNotFound))
             : file.Error;
         return result;
     }

@@ -88,8 +88,14 @@ private:
 // would report; stops at the first one found.
 bool HasSubfolder(const QString& windowsFolder);
 
+#ifdef _WIN32
+// The short 8.3 form of a full path as the file system keeps it (GetShortPathNameW); the path
+// itself where the volume keeps no short names or the lookup fails.
+QString ShortPathName(const QString& path);
+#else
 // The short 8.3 form of a full path: the host keeps none, so it is the path itself.
 inline QString ShortPathName(const QString& path)
 {
     return path;
 }
+#endif

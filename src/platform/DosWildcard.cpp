@@ -26,8 +26,9 @@ bool IsWildcard(char16_t c)
 // Index of the name's last dot, -1 without one.
 qsizetype LastDot(const char* units, qsizetype length)
 {
-    const void* found = ::memrchr(units, '.', size_t(length));
-    return found ? static_cast<const char*>(found) - units : -1;
+    // std::string_view's search: memrchr is a GNU extension that Windows' C library lacks.
+    const size_t found = std::string_view(units, size_t(length)).rfind('.');
+    return found == std::string_view::npos ? -1 : qsizetype(found);
 }
 
 qsizetype LastDot(const char16_t* units, qsizetype length)

@@ -383,7 +383,7 @@ std::optional<TRegistryKey> OpenRegistryKey(const QString& keyPath)
     // file (a FIFO would hang the read) is a broken setting the user must hear about.
     const TRegularFileRead file = ReadRegularFile(path);
     if (file.Status == TRegularFileRead::Missing)
-        return std::nullopt;
+        return OpenHostRegistryKey(keyPath);
     if (file.Status != TRegularFileRead::Read)
         throw TidaxError(file.Error);
     try {

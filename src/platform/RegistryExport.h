@@ -67,7 +67,29 @@ private:
 // "$XDG_CONFIG_HOME/Tidax 2013/registry.reg", the file that stands in for the registry.
 QString RegistryExportPath();
 
-// Opens a key of the stand-in registry for reading. Nothing when the file is missing or does not
-// hold the key: the key cannot be opened. Throws TidaxError, naming the file, when it is not a
+// Whether the host has a registry of its own, read when no export file stands in for it:
+// Windows has one; elsewhere the export file is the only registry.
+#ifdef _WIN32
+constexpr bool HostHasRegistry()
+{
+    return true;
+}
+// Opens a key of the system's registry ("HKEY_LOCAL_MACHINE\..."); nothing when it cannot be
+// opened.
+std::optional<TRegistryKey> OpenHostRegistryKey(const QString& keyPath);
+#else
+constexpr bool HostHasRegistry()
+{
+    return false;
+}
+inline std::optional<TRegistryKey> OpenHostRegistryKey(const QString&)
+{
+    return std::nullopt;
+}
+#endif
+
+// Opens a key of the stand-in registry for reading. Nothing when the file is missing (on a host
+// with a registry of its own, that registry answers then) or does not hold the key: the key
+// cannot be opened. Throws TidaxError, naming the file, when it is not a
 // readable regular file or not a registry export.
 std::optional<TRegistryKey> OpenRegistryKey(const QString& keyPath);

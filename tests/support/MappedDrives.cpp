@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 MappedDrives::MappedDrives(std::initializer_list<char> letters)
     : fPrevious(TDriveTable::Current())
@@ -66,6 +70,14 @@ QString MappedDrives::MakeFile(
         return host;
     }
     file.close();
+#ifdef _WIN32
+    if (lastWrite.isValid()) {
+        QFile stamped(host);
+        if (!stamped.open(QIODevice::ReadWrite)
+            || !stamped.setFileTime(lastWrite, QFileDevice::FileModificationTime))
+            ADD_FAILURE() << "cannot set the time of " << windowsPath.toStdString();
+    }
+#else
     if (lastWrite.isValid()) {
         const qint64 ms = lastWrite.toMSecsSinceEpoch();
         struct timespec times[2];
@@ -75,6 +87,7 @@ QString MappedDrives::MakeFile(
         if (::utimensat(AT_FDCWD, QFile::encodeName(host).constData(), times, 0) != 0)
             ADD_FAILURE() << "cannot set the time of " << windowsPath.toStdString();
     }
+#endif
     return host;
 }
 
@@ -84,7 +97,20 @@ QString MappedDrives::MakeSymlink(const QString& windowsPath, const QString& tar
     if (host.isEmpty())
         return host;
     QDir().mkpath(QFileInfo(host).path());
+#ifdef _WIN32
+    // A link to a folder is a folder link on Windows; the target text keeps its own form.
+    QString text = target;
+    text.replace(u'/', u'\\');
+    const bool folder = QFileInfo(QDir(QFileInfo(host).path()).filePath(target)).isDir();
+    const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0)
+        | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+    if (!CreateSymbolicLinkW(
+            reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(host).utf16()),
+            reinterpret_cast<const wchar_t*>(text.utf16()), flags))
+        ADD_FAILURE() << "cannot create link " << windowsPath.toStdString();
+#else
     if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(host).constData()) != 0)
         ADD_FAILURE() << "cannot create link " << windowsPath.toStdString();
+#endif
     return host;
 }

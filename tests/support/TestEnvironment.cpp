@@ -5,8 +5,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <cstdlib>
-
 namespace {
 
 QTemporaryDir& IsolationRoot()
@@ -19,7 +17,7 @@ QTemporaryDir& IsolationRoot()
 void SetFolderVariable(const char* name, const QString& folder)
 {
     QDir().mkpath(folder);
-    ::setenv(name, QFile::encodeName(folder).constData(), 1);
+    qputenv(name, QFile::encodeName(folder));
 }
 
 } // namespace
@@ -41,5 +39,14 @@ void IsolateFromUserFolders()
     QFile::setPermissions(root + QStringLiteral("/runtime"),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     SetFolderVariable("TMPDIR", root + QStringLiteral("/tmp"));
+#ifdef _WIN32
+    // Windows finds its folders through the user's profile, and Qt asks the shell for them:
+    // the temporary folder follows TEMP, and the settings places move to Qt's test folders.
+    SetFolderVariable("USERPROFILE", IsolatedHome());
+    SetFolderVariable("TEMP", root + QStringLiteral("/tmp"));
+    SetFolderVariable("TMP", root + QStringLiteral("/tmp"));
+    QStandardPaths::setTestModeEnabled(true);
+#else
     QStandardPaths::setTestModeEnabled(false);
+#endif
 }

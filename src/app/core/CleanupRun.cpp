@@ -10,6 +10,7 @@
 #include "engine/HoldingFolder.h"
 #include "engine/JunkDelThread.h"
 #include "engine/ProtectedPlaces.h"
+#include "platform/ErrorCodes.h"
 #include "platform/FileOperations.h"
 #include "platform/FolderLock.h"
 #include "platform/TidaxError.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QLocale>
 
-#include <cerrno>
 #include <optional>
 
 namespace {
@@ -56,7 +56,7 @@ public:
     int Error() const
     {
         if (fInHand)
-            return fInHand->IsValid() ? 0 : ENOENT;
+            return fInHand->IsValid() ? 0 : ErrorNotFound;
         return fByPath->Error();
     }
 
@@ -482,7 +482,7 @@ void TCleanupRun::FlushRecycle()
         --CleanSum;
         --NonPermSum;
         --CleanCountOne;
-        if (error == ENOENT || error == ESTALE) {
+        if (error == ErrorNotFound || error == ErrorNotSameFile) {
             // Gone before its turn (another program or a run beside this one took it): not
             // this run's to count or log.
             CleanSize -= queued.Size;

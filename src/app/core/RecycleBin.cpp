@@ -285,7 +285,7 @@ bool TRecycleBinCheck::TrashProblem()
 
 bool TRecycleBinCheck::RecycleBinProblem()
 {
-    if (!RegistryExportExists())
+    if (!RegistryExportExists() && !HostHasRegistry())
         return TrashProblem();
     SwitchSource(false);
 

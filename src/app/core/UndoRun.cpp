@@ -4,6 +4,7 @@
 #include "app/core/RunLog.h"
 #include "common/allfuncs.h"
 #include "engine/HoldingFolder.h"
+#include "platform/ErrorCodes.h"
 #include "platform/FileOperations.h"
 #include "platform/FolderChain.h"
 #include "platform/FolderLock.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QLocale>
 
-#include <cerrno>
 #include <memory>
 
 namespace {
@@ -107,7 +107,7 @@ public:
             source.FolderFd = held.Complete() ? held.Last() : -1;
             source.Name = heldPlace.Name;
         }
-        if (code != 0 && code != ENOENT)
+        if (code != 0 && code != ErrorNotFound)
             return Failed(code);
         TFileIdentity now;
         const bool present = code == 0 && IdentityAt(source.FolderFd, source.Name, &now, &code);
@@ -115,14 +115,14 @@ public:
             return {TUndoOutcome::Replaced,
                 QStringLiteral("Another file has taken its name in %1; it was left alone")
                     .arg(WhereLeft(fEntry))};
-        if (!present && code != ENOENT)
+        if (!present && code != ErrorNotFound)
             return Failed(code);
 
         // Where it goes back to.
         const TPlace original = PlaceOf(fEntry.HostPath, fEntry.DriveRoot);
         TFolderChain target;
         code = target.Open(original.Root, original.Folders, !fDryRun && present);
-        if (code != 0 && !(code == ENOENT && (fDryRun || !present)))
+        if (code != 0 && !(code == ErrorNotFound && (fDryRun || !present)))
             return Failed(code);
         TFileIdentity there;
         const bool placeTaken
@@ -148,7 +148,7 @@ public:
         source.Device = now.Device;
         source.Inode = now.Inode;
         if (!MoveAnchoredFileBack(source, target.Last(), original.Name, &code))
-            return code == EEXIST ? PlaceTaken() : Failed(code);
+            return code == ErrorExists ? PlaceTaken() : Failed(code);
         if (fBeforeRecord)
             fBeforeRecord();
         Tidy(trash, held, heldPlace);
@@ -190,13 +190,13 @@ QString RemoveHeldCopy(const TJournalEntry& entry, bool dryRun, bool* removed)
     const TPlace heldPlace = PlaceOf(entry.HeldPath, entry.DriveRoot);
     TFolderChain held;
     int code = held.Open(heldPlace.Root, heldPlace.Folders, false);
-    if (code == ENOENT)
+    if (code == ErrorNotFound)
         return {};
     if (code != 0)
         return SysErrorMessage(code);
     TFileIdentity now;
     if (!IdentityAt(held.Last(), heldPlace.Name, &now, &code)) {
-        if (code != ENOENT)
+        if (code != ErrorNotFound)
             return SysErrorMessage(code);
         // Gone already: the folders it leaves empty go all the same.
         if (!dryRun)
