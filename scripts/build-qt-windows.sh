@@ -6,14 +6,18 @@
 #   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 #         -DCMAKE_PREFIX_PATH="$(scripts/build-qt-windows.sh)"
 #
-# The sources are Debian's own qt6-base and qt6-svg, the very versions of the host's Qt, fetched
-# with `apt-get source`: the host's moc, rcc and uic then serve the Windows build as they are, and
-# nothing comes from anywhere but the machine's apt sources. Where those have no deb-src entry,
-# one is added next to them, copied from their deb entries.
+# The sources are Debian's own, fetched with `apt-get source`, so nothing comes from anywhere but
+# the machine's apt sources (where those have no deb-src entry, one is added next to them, copied
+# from their deb entries):
+#  - qt6-base, the very version of the host's Qt: the host's moc, rcc and uic then serve the
+#    Windows build as they are.
+#  - qtsvg-opensource-src, Qt 5.15's Svg, built by cmake/qtsvg/ after its port to the Qt 6 API
+#    (cmake/qtsvg/qt6-port.patch): Debian's mirror does not serve the files of the qt6-svg
+#    source. It gives the renderer and the icon engine, which is all the program uses.
 #
-# Each module leaves a marker in the prefix (.built for qtbase, .built-qtsvg holding its source
-# version), so a prefix that lacks a module, or holds an older one, is topped up with it instead
-# of being built again from qtbase on.
+# Each module leaves a marker in the prefix (.built for qtbase, .built-qtsvg naming its source
+# version and a digest of cmake/qtsvg/), so a prefix that lacks Svg, or holds an older one, is
+# topped up with it (in a minute) instead of being built again from qtbase on.
 #
 # Two traps of Debian's Qt 6.4.2 source:
 #  - Its tarball lacks the Wintab header (wintab.h), so tablet events are switched off.
@@ -37,7 +41,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  dpkg-dev cmake ninja-build qt6-base-dev qt6-svg-dev
+  dpkg-dev cmake ninja-build qt6-base-dev patch
 )
 missing=()
 for package in "${packages[@]}"; do
@@ -53,7 +57,6 @@ fi
 # The Windows Qt must match the host's tools to the Debian revision, so its source version is
 # the one the host's qt6-base-dev was built from.
 source_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
-svg_version=$(dpkg-query -W -f='${source:Version}' qt6-svg-dev)
 qt_version=${source_version%%[+~-]*}
 jobs=${QT_WINDOWS_JOBS:-2}
 
@@ -77,8 +80,18 @@ hash=$({
 } | sha256sum | cut -c1-12)
 prefix="$cache_root/$qt_version-$hash"
 
+# Asked of apt, so it needs the deb-src entries below; until they exist it is empty, and a
+# prefix is never taken as complete without it.
+svg_source_version() {
+  apt-cache showsrc qtsvg-opensource-src 2>/dev/null | awk '/^Version:/ { print $2; exit }'
+}
+svg_version=$(svg_source_version)
+svg_port_digest=$(cat "$repo"/cmake/qtsvg/* | sha256sum | cut -c1-12)
 base_built() { [ -f "$prefix/.built" ]; }
-svg_built() { [ "$(cat "$prefix/.built-qtsvg" 2>/dev/null)" = "$svg_version" ]; }
+svg_built() {
+  [ -n "$svg_version" ] &&
+    [ "$(cat "$prefix/.built-qtsvg" 2>/dev/null)" = "$svg_version $svg_port_digest" ]
+}
 if base_built && svg_built; then
   echo "$prefix"
   exit 0
@@ -128,7 +141,7 @@ deb_src_lines() {
 }
 has_source() {
   apt-cache showsrc qt6-base 2>/dev/null | grep -qx "Version: $source_version" &&
-    apt-cache showsrc qt6-svg 2>/dev/null | grep -qx "Version: $svg_version"
+    [ -n "$(svg_source_version)" ]
 }
 if ! has_source; then
   entries=$(deb_src_entries)
@@ -141,7 +154,7 @@ if ! has_source; then
   [ -z "$lines" ] || printf '%s\n' "$lines" | $sudo tee /etc/apt/sources.list.d/tidax-deb-src.list >/dev/null
   $sudo apt-get update -qq
   if ! has_source; then
-    echo "apt has no source of qt6-base $source_version or qt6-svg $svg_version." >&2
+    echo "apt has no source of qt6-base $source_version or of qtsvg-opensource-src." >&2
     exit 1
   fi
 fi
@@ -203,22 +216,24 @@ if ! svg_built; then
   # Builds on the installed qtbase through its own toolchain file, which brings the static
   # build, the target and the host tools with it. A failed build leaves the marker out, so the
   # next run installs the module again over whatever it left.
+  svg_version=$(svg_source_version)
   work="$cache_root/work-qtsvg-$qt_version-$hash"
   rm -rf "$work" "$prefix/.built-qtsvg"
   mkdir -p "$work/build"
-  src=$(fetch_source qt6-svg "$svg_version" "$work/src")
+  src=$(fetch_source qtsvg-opensource-src "$svg_version" "$work/src")
+  patch -d "$src" -p1 --quiet <"$repo/cmake/qtsvg/qt6-port.patch"
   export CCACHE_BASEDIR="$work"
   cd "$work/build"
-  nice -n 10 cmake -S "$src" -B . -G Ninja \
+  nice -n 10 cmake -S "$repo/cmake/qtsvg" -B . -G Ninja \
+    -DQTSVG_SOURCE="$src" \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "${launchers[@]}" >&2
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release "${launchers[@]}" >&2
   nice -n 10 cmake --build . --parallel "$jobs" >&2
   nice -n 10 cmake --install . >&2
   cd /
   rm -rf "$work"
-  echo "$svg_version" >"$prefix/.built-qtsvg"
+  echo "$svg_version $svg_port_digest" >"$prefix/.built-qtsvg"
 fi
 
 echo "Built Qt for Windows in $((($(date +%s) - start) / 60)) minutes." >&2

@@ -10,10 +10,9 @@ packages=(
   # The -posix compilers: their C++ runtime has std::thread and std::mutex.
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-  cmake ninja-build ccache dpkg-dev
-  # moc, rcc and uic of the host serve the cross-build; the Svg package tells the version of
-  # the qtsvg source to cross-build.
-  qt6-base-dev qt6-svg-dev
+  cmake ninja-build ccache dpkg-dev patch
+  # moc, rcc and uic of the host serve the cross-build.
+  qt6-base-dev
   # GoogleTest as source, built with the tests for Windows.
   googletest
   # 64-bit Wine alone: the programs and the installer are all 64-bit. Wine's own fonts stand in
