@@ -296,8 +296,9 @@ QString TUndoRun::Question(const TRunRecord& run)
 }
 
 bool TUndoRun::OpenRun(const QString& journalPath, bool dryRun, std::unique_ptr<TFolderLock>* lock,
-    TRunRecord* run, QString* error) const
+    TRunRecord* run, TRunActionHead* head, QString* error) const
 {
+    head->DryRun = dryRun;
     if (!dryRun) {
         // A run or another undo could be moving these very files at the same moment.
         TFolderLock::TAttempt attempt
@@ -315,19 +316,18 @@ bool TUndoRun::OpenRun(const QString& journalPath, bool dryRun, std::unique_ptr<
             : run->Warnings.first();
         return false;
     }
+    head->RunId = run->Id;
+    head->RunStarted = run->Started;
     return true;
 }
 
 bool TUndoRun::Run(const QString& journalPath, bool dryRun, TUndoSummary* summary, QString* error)
 {
     *summary = TUndoSummary();
-    summary->DryRun = dryRun;
     std::unique_ptr<TFolderLock> lock;
     TRunRecord run;
-    if (!OpenRun(journalPath, dryRun, &lock, &run, error))
+    if (!OpenRun(journalPath, dryRun, &lock, &run, summary, error))
         return false;
-    summary->RunId = run.Id;
-    summary->RunStarted = run.Started;
     summary->Warnings = run.Warnings;
     summary->Deleted = run.Count(TJournalEntry::TKind::Deleted);
     summary->AlreadyUndone = run.Undone();
@@ -416,13 +416,10 @@ bool TUndoRun::Forget(
     const QString& journalPath, bool dryRun, TForgetSummary* summary, QString* error)
 {
     *summary = TForgetSummary();
-    summary->DryRun = dryRun;
     std::unique_ptr<TFolderLock> lock;
     TRunRecord run;
-    if (!OpenRun(journalPath, dryRun, &lock, &run, error))
+    if (!OpenRun(journalPath, dryRun, &lock, &run, summary, error))
         return false;
-    summary->RunId = run.Id;
-    summary->RunStarted = run.Started;
     for (const TJournalEntry& entry : run.Entries) {
         if (!entry.Restorable())
             continue;

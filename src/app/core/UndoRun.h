@@ -29,11 +29,15 @@ struct TUndoFile {
     QString Reason; // empty when restored
 };
 
-// How an undo ended, for the window's message, the terminal and the tests.
-struct TUndoSummary {
+// Which run an undo or a forgetting acted on, and whether for real.
+struct TRunActionHead {
     QString RunId;
     QDateTime RunStarted;
     bool DryRun = true;
+};
+
+// How an undo ended, for the window's message, the terminal and the tests.
+struct TUndoSummary : TRunActionHead {
     bool Stopped = false;
     int Restored = 0;
     qint64 RestoredBytes = 0;
@@ -50,10 +54,7 @@ struct TUndoSummary {
 };
 
 // What removing a run for good did, or in a dry run would do.
-struct TForgetSummary {
-    QString RunId;
-    QDateTime RunStarted;
-    bool DryRun = true;
+struct TForgetSummary : TRunActionHead {
     int Removed = 0; // copies in the holding folder removed (a dry run: that would be)
     qint64 RemovedBytes = 0;
     int Kept = 0; // copies left: no longer the run's file, or the host refused
@@ -100,10 +101,10 @@ public:
     std::function<void()> BetweenMoveAndRecord;
 
 private:
-    // Takes the run lock for a real action and reads the journal; false, with the reason, when
-    // either cannot be had.
+    // Takes the run lock for a real action and reads the journal, naming the run in *head;
+    // false, with the reason, when either cannot be had.
     bool OpenRun(const QString& journalPath, bool dryRun, std::unique_ptr<TFolderLock>* lock,
-        TRunRecord* run, QString* error) const;
+        TRunRecord* run, TRunActionHead* head, QString* error) const;
 
     QString fDataFolder;
 };
