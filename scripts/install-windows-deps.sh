@@ -17,7 +17,7 @@ packages=(
   googletest
   # 64-bit Wine alone: the programs and the installer are all 64-bit. Wine's own fonts stand in
   # for Tahoma and the other fonts a Windows dialog asks for.
-  wine wine64 fonts-wine nsis
+  wine wine64 fonts-wine fonts-liberation2 nsis
   librsvg2-bin imagemagick
   xvfb xauth xdotool
 )

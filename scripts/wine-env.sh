@@ -31,6 +31,13 @@ wine_env_start() {
   for font in /usr/share/wine/fonts/*.ttf; do
     [ -e "$font" ] && ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
   done
+  # Arial and its kin are Windows' own fonts; Liberation's have the same metrics, and Wine shows
+  # them under the Windows names, so a window asking for Arial lays out as on Windows.
+  local reg=$root/fonts.reg
+  printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+    '"Arial"="Liberation Sans"' '"Times New Roman"="Liberation Serif"' \
+    '"Courier New"="Liberation Mono"' >"$reg"
+  wine regedit /S "$(winepath -w "$reg")" >/dev/null 2>&1
   return 0
 }
 
