@@ -1,30 +1,20 @@
 #include "common/specialfolders.h"
 
 #include "platform/DriveTable.h"
+#include "platform/HostFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-
-// $XDG_DATA_HOME read at every call (tests and the user may change it); a relative value is
-// invalid by the XDG rules and gives the default.
-QString DataHome()
-{
-    const QString fromEnvironment = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
-    if (!fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment))
-        return QDir::cleanPath(fromEnvironment);
-    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.local/share"));
-}
-
-} // namespace
-
 QString SpecialFolderPath(int csidl)
 {
-    if (csidl != CSIDL_LOCAL_APPDATA)
+    const QString hostFolder = csidl == CSIDL_LOCAL_APPDATA ? HostDataHome()
+        : csidl == CSIDL_INTERNET_CACHE                     ? HostInternetCache()
+                                                            : QString();
+    if (hostFolder.isEmpty())
         return QString();
-    const std::optional<QString> windowsPath = TDriveTable::Current().WindowsPathFor(DataHome());
+    const std::optional<QString> windowsPath = TDriveTable::Current().WindowsPathFor(hostFolder);
     if (!windowsPath || windowsPath->isEmpty())
         return QString();
     QString path = *windowsPath;
@@ -35,7 +25,7 @@ QString SpecialFolderPath(int csidl)
 
 QString DataFolder()
 {
-    return DataHome() + QStringLiteral("/Tidax 2013/");
+    return HostDataHome() + QStringLiteral("/Tidax 2013/");
 }
 
 bool EnsureDataFolder(QString* error)

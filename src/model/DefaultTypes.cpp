@@ -2,6 +2,7 @@
 
 #include "common/specialfolders.h"
 #include "platform/DriveTable.h"
+#include "platform/HostFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -79,13 +80,6 @@ void AppendRows(QList<TJunkFileObj>& types, const TDefaultRow (&rows)[N], qint32
             QString::fromUtf16(row.Deletes), QString::fromUtf16(row.Prots), 0));
 }
 
-// Where each Firefox install keeps its profiles, below the home folder.
-constexpr const char* kFirefoxProfileRoots[] = {
-    ".mozilla/firefox",
-    "snap/firefox/common/.mozilla/firefox",
-    ".var/app/org.mozilla.firefox/.mozilla/firefox",
-};
-
 // Firefox's own files in a profile, which a folder of some other program hardly holds.
 constexpr const char* kProfileMarks[] = {"prefs.js", "times.json"};
 
@@ -138,21 +132,20 @@ TDefaultFolders HostDefaultFolders()
 
     const TDriveTable drives = TDriveTable::Current();
     // The temporary folder need not exist to be named, as with the system's own look-up.
-    QString tempHost = qEnvironmentVariable("TMPDIR");
-    if (tempHost.isEmpty())
-        tempHost = QStringLiteral("/tmp");
-    if (QDir::isAbsolutePath(tempHost)) {
-        if (const auto temp = drives.WindowsPathFor(QDir::cleanPath(tempHost))) {
+    if (const QString tempHost = HostTempFolder(); !tempHost.isEmpty()) {
+        if (const auto temp = drives.WindowsPathFor(tempHost)) {
             folders.TempFolder = *temp;
             if (!folders.TempFolder.endsWith(u'\\'))
                 folders.TempFolder += u'\\';
         }
     }
 
-    if (const auto windows = drives.WindowsPathFor(QStringLiteral("/")))
-        folders.WindowsFolder = *windows;
+    if (const QString system = HostSystemFolder(); !system.isEmpty()) {
+        if (const auto windows = drives.WindowsPathFor(system))
+            folders.WindowsFolder = *windows;
+    }
 
-    for (const QString& profile : FirefoxProfileFolders(QDir::homePath())) {
+    for (const QString& profile : FirefoxProfileFolders(HostFirefoxRoots())) {
         const auto windowsProfile = drives.WindowsPathFor(profile);
         if (!windowsProfile)
             continue;
@@ -166,7 +159,7 @@ TDefaultFolders HostDefaultFolders()
     return folders;
 }
 
-QStringList FirefoxProfileFolders(const QString& homeFolder)
+QStringList FirefoxProfileFolders(const QStringList& roots)
 {
     QStringList profiles;
     const auto addProfile = [&profiles](const QString& folder) {
@@ -174,8 +167,7 @@ QStringList FirefoxProfileFolders(const QString& homeFolder)
         if (!real.isEmpty() && QFileInfo(real).isDir() && !profiles.contains(real))
             profiles.append(real);
     };
-    for (const char* rootName : kFirefoxProfileRoots) {
-        const QString root = homeFolder + u'/' + QString::fromLatin1(rootName);
+    for (const QString& root : roots) {
         if (!QFileInfo(root).isDir())
             continue;
         const QDir rootDir(root);

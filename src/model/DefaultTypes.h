@@ -26,9 +26,9 @@ struct TDefaultFolders {
 // (the usual, the snap and the flatpak installs), through the current drive table.
 TDefaultFolders HostDefaultFolders();
 
-// The Firefox profile folders under a home folder (host paths, sorted): the subfolders of each
-// install's profile root that hold prefs.js or times.json or that its profiles.ini names.
-QStringList FirefoxProfileFolders(const QString& homeFolder);
+// The Firefox profile folders of these profile roots (host paths, sorted): the subfolders of
+// each root that hold prefs.js or times.json, and those its profiles.ini names.
+QStringList FirefoxProfileFolders(const QStringList& roots);
 
 // The default junk file types in table order, all enabled and unrestricted. vRecycleProblem is
 // true when the Recycle Bin cannot be used: the types then keep files in the holding folder

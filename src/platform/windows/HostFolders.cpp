@@ -1,0 +1,55 @@
+#include "platform/HostFolders.h"
+
+#include <QDir>
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+namespace {
+
+QString ShellFolder(int csidl)
+{
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return QString();
+    return QDir::cleanPath(QDir::fromNativeSeparators(QString::fromWCharArray(path)));
+}
+
+} // namespace
+
+QString HostDataHome()
+{
+    return ShellFolder(CSIDL_LOCAL_APPDATA);
+}
+
+QString HostTempFolder()
+{
+    wchar_t path[MAX_PATH + 1] = {};
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, path);
+    if (length == 0 || length > MAX_PATH)
+        return QString();
+    return QDir::cleanPath(QDir::fromNativeSeparators(QString::fromWCharArray(path, int(length))));
+}
+
+QString HostSystemFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    const UINT length = ::GetWindowsDirectoryW(path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return QString();
+    return QDir::cleanPath(QDir::fromNativeSeparators(QString::fromWCharArray(path, int(length))));
+}
+
+QString HostInternetCache()
+{
+    return ShellFolder(CSIDL_INTERNET_CACHE);
+}
+
+QStringList HostFirefoxRoots()
+{
+    const QString roaming = ShellFolder(CSIDL_APPDATA);
+    if (roaming.isEmpty())
+        return {};
+    return {roaming + QStringLiteral("/Mozilla/Firefox")};
+}
