@@ -52,7 +52,9 @@ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$repo/scripts/wine-run.sh" >/dev/null
 stage_done "configure"
 
-nice -n 10 cmake --build "$build" --parallel "$jobs"
+# Paths inside the clone are hashed as relative ones, so a clone in another folder (CI's) finds
+# the compiler's results of this one in ccache.
+CCACHE_BASEDIR="$repo" nice -n 10 cmake --build "$build" --parallel "$jobs"
 stage_done "build"
 
 . scripts/wine-env.sh
