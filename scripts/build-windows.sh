@@ -26,6 +26,7 @@ stage_done() {
 wine_root=""
 finish() {
   local status=$?
+  [ "$status" -eq 0 ] || stage_done "(failed stage)"
   if [ -n "$wine_root" ]; then
     wine_env_stop
     rm -rf "$wine_root"
