@@ -45,6 +45,8 @@ check "install folder removed" absent "$dir"
 check "start-menu entry removed" absent "$shortcut"
 check "uninstall key removed" bash -c "! wine reg query '$key' >/dev/null 2>&1"
 rmdir "$WINEPREFIX/drive_c/Tidax Check" 2>/dev/null || true
+leftovers=$(find "$WINEPREFIX/drive_c" -iname '*tidax*' 2>/dev/null)
+check "no file or folder of the program left on C:" equals "$leftovers" ""
 
 [ "$failures" -eq 0 ] || { echo "$failures installer checks failed" >&2; exit 1; }
 echo "installer checks passed"
