@@ -107,6 +107,15 @@ TEST(DosWildcardTest, SearchTakesWhatWindowsTakes)
         for (const int index : listing.Matching(TWildcard(spec)))
             taken.append(listing.Name(index));
         QStringList expected = c.Taken;
+#ifdef _WIN32
+        // Windows also takes a name through its 8.3 short name, where the volume keeps one.
+        for (const QString& name : c.Present) {
+            const QString shortPath = ShortPathName(folder + u'\\' + name);
+            const QString shortName = shortPath.mid(shortPath.lastIndexOf(u'\\') + 1);
+            if (!expected.contains(name) && MatchesWildcard(shortName, spec))
+                expected.append(name);
+        }
+#endif
         taken.sort();
         expected.sort();
         EXPECT_EQ(taken, expected) << "spec \"" << spec.toStdString() << '"';

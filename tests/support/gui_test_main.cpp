@@ -10,7 +10,7 @@ int main(int argc, char** argv)
 {
     // Test discovery runs this binary at build time, often without a display.
     if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     IsolateFromUserFolders();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -5,6 +5,8 @@
 
 #include "Win32.h"
 
+#include <QDir>
+
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -96,7 +98,9 @@ struct TUnshowable {
 template <typename Visit>
 bool ForEachEntry(HANDLE folder, Visit&& visit, const std::atomic<bool>* cancel = nullptr)
 {
-    thread_local std::vector<char> buffer(64 * 1024);
+    // Not kept per thread: mingw's thread-local objects with destructors are not safe on the
+    // reader threads' exit.
+    std::vector<char> buffer(64 * 1024);
     FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
     for (;;) {
         if (cancel && cancel->load(std::memory_order_relaxed))
@@ -487,16 +491,34 @@ QString ShortPathName(const QString& path)
     const std::optional<QString> host = table.HostPathFor(path);
     if (!host)
         return path;
-    const std::wstring wide = Win32::WidePath(*host);
+    // The plain form first: not every system takes the long form here.
     std::wstring shortPath(32768, L'\0');
-    const DWORD length = GetShortPathNameW(wide.c_str(), shortPath.data(), DWORD(shortPath.size()));
+    DWORD length = GetShortPathNameW(Win32::Wide(QDir::toNativeSeparators(*host)).c_str(),
+        shortPath.data(), DWORD(shortPath.size()));
+    if (length == 0)
+        length = GetShortPathNameW(
+            Win32::WidePath(*host).c_str(), shortPath.data(), DWORD(shortPath.size()));
     if (length == 0 || length >= shortPath.size())
         return path;
     QString found = Win32::FromWide(shortPath.c_str(), qsizetype(length));
     if (found.startsWith(QStringLiteral("\\\\?\\")))
         found = found.mid(4);
-    // Only the names below the drive's folder are the file system's; the drive part stays as
-    // the caller wrote it.
-    const std::optional<QString> windows = table.WindowsPathFor(found);
-    return windows ? *windows : path;
+    // The system shortens the drive's own folder too; only the names below it are the path's.
+    const QString folder = table.HostFolderOf(path[0]).value_or(QString());
+    const qsizetype above = QStringView(folder).mid(2).split(u'/', Qt::SkipEmptyParts).size();
+    QStringList names = found.mid(2).split(u'\\', Qt::SkipEmptyParts);
+    if (names.size() <= above)
+        return path;
+    names.erase(names.begin(), names.begin() + above);
+    // Where the system gives the file's own name back unshortened, the search's record of it
+    // may still carry the alias the name matches by.
+    WIN32_FIND_DATAW record;
+    const HANDLE search = FindFirstFileExW(Win32::WidePath(*host).c_str(), FindExInfoStandard,
+        &record, FindExSearchNameMatch, nullptr, 0);
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+        if (record.cAlternateFileName[0])
+            names.last() = Win32::FromWide(record.cAlternateFileName);
+    }
+    return path.left(2) + u'\\' + names.join(u'\\');
 }

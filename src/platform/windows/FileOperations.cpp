@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <winternl.h>
+
 #include <vector>
 
 namespace {
@@ -89,18 +91,23 @@ HANDLE OpenAnchored(
     return handle;
 }
 
+// NtSetInformationFile itself, because SetFileInformationByHandle may read the new name as a
+// path of its own rather than a name inside RootDirectory.
 bool RenameHandle(
     HANDLE file, HANDLE targetFolder, const std::wstring& targetName, bool replace, int* error)
 {
     const size_t bytes = targetName.size() * sizeof(wchar_t);
-    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes + sizeof(wchar_t), 0);
-    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + bytes + sizeof(wchar_t), 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
     info->ReplaceIfExists = replace;
     info->RootDirectory = targetFolder;
-    info->FileNameLength = DWORD(bytes);
+    info->FileNameLength = ULONG(bytes);
     memcpy(info->FileName, targetName.c_str(), bytes);
-    if (!SetFileInformationByHandle(file, FileRenameInfo, info, DWORD(buffer.size())))
-        return Fail(error, GetLastError());
+    IO_STATUS_BLOCK status {};
+    const NTSTATUS result
+        = NtSetInformationFile(file, &status, info, ULONG(buffer.size()), FileRenameInformation);
+    if (result < 0)
+        return Fail(error, RtlNtStatusToDosError(result));
     return true;
 }
 
@@ -189,18 +196,18 @@ HANDLE CopyIntoPlace(HANDLE source, const Win32::TIdentity& found, HANDLE target
     }
     LARGE_INTEGER start {};
     SetFilePointerEx(source, start, nullptr, FILE_BEGIN);
-    static thread_local char buffer[1 << 16];
+    std::vector<char> buffer(1 << 16);
     bool copied = true;
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(source, buffer, sizeof buffer, &got, nullptr)) {
+        if (!ReadFile(source, buffer.data(), DWORD(buffer.size()), &got, nullptr)) {
             copied = Fail(error, GetLastError());
             break;
         }
         if (got == 0)
             break;
         DWORD put = 0;
-        if (!WriteFile(out, buffer, got, &put, nullptr) || put != got) {
+        if (!WriteFile(out, buffer.data(), got, &put, nullptr) || put != got) {
             copied = Fail(error, GetLastError());
             break;
         }
