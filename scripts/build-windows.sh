@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tidax 2013 for 64-bit Windows on Debian 12 and checks it: installs what is missing,
 # cross-builds Qt once (scripts/build-qt-windows.sh), configures and builds build-windows/, runs
-# every test under Wine, builds the installer and checks its silent install and uninstall.
+# every test under Wine, compares tidax-cli.exe with the Linux build's tidax-cli on the same
+# files, builds the installer and checks its silent install and uninstall.
 # Prints how long each stage took. The programs are build-windows/tidax.exe and tidax-cli.exe,
 # the installer build-windows/Tidax2013-<version>-setup.exe.
 #
@@ -67,6 +68,15 @@ stage_done "Wine prefix"
 # program has only the platforms it was linked with (Qt links the Windows one by itself).
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$jobs"
 stage_done "tests under Wine"
+
+# The same fixture files and list through both builds must give the same counts and log lines;
+# that takes the Linux tidax-cli, which scripts/test.sh and scripts/build.sh build.
+if [ -x build/tidax-cli ]; then
+  bash scripts/compare-windows-cli.sh build/tidax-cli "$build/tidax-cli.exe"
+  stage_done "same as on Linux"
+else
+  echo "No build/tidax-cli, so no comparison with the Linux build (bash scripts/build.sh)" >&2
+fi
 
 nice -n 10 cmake --build "$build" --target installer
 stage_done "installer"
