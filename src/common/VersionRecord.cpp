@@ -1,5 +1,7 @@
 #include "common/VersionRecord.h"
 
+#include "platform/FileVersion.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -114,6 +116,9 @@ QByteArray VersionRecordBytes(const TVersionFacts& facts)
 
 std::optional<TVersionFacts> ReadVersionRecord(const QString& hostPath)
 {
+    // Where the system keeps version resources, the file's own resource is its version.
+    if (const std::optional<THostFileVersion> resource = HostFileVersion(hostPath))
+        return TVersionFacts {resource->Parts, resource->Flags};
     QFile file(hostPath);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

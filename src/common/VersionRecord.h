@@ -35,6 +35,7 @@ const TVersionRecord& OwnVersionRecord();
 // The bytes of a record with these values, for embedding in or recognising from other files.
 QByteArray VersionRecordBytes(const TVersionFacts& facts);
 
-// The first valid record in the host file, read in chunks; nothing when the file cannot be read
-// or holds none.
+// The version of the host file: its version resource where the system keeps one (Windows),
+// else the first valid record in it, read in chunks; nothing when the file cannot be read or
+// holds neither.
 std::optional<TVersionFacts> ReadVersionRecord(const QString& hostPath);

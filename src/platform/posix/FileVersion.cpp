@@ -1,0 +1,6 @@
+#include "platform/FileVersion.h"
+
+std::optional<THostFileVersion> HostFileVersion(const QString&)
+{
+    return std::nullopt;
+}
