@@ -1,5 +1,7 @@
 #include "platform/DriveTable.h"
 
+#include "platform/DriveText.h"
+
 #include "platform/MountTable.h"
 #include "platform/RegularFile.h"
 
@@ -16,47 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <shared_mutex>
 #include <utility>
 
 namespace {
-
-bool IsDriveLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-}
-
-QChar UpperLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') ? QChar(char16_t(u - 32)) : c;
-}
-
-// Appends the segments of a path (either separator) to an absolute result, dropping empty and
-// "." segments and letting ".." go up one level, never above the root. No symbolic link is
-// resolved: the text alone decides.
-QStringList CleanSegments(QStringView path)
-{
-    QStringList segments;
-    qsizetype start = 0;
-    const qsizetype length = path.size();
-    for (qsizetype i = 0; i <= length; ++i) {
-        if (i < length && path[i] != u'/' && path[i] != u'\\')
-            continue;
-        const QStringView segment = path.mid(start, i - start);
-        start = i + 1;
-        if (segment.isEmpty() || segment == u".")
-            continue;
-        if (segment == u"..") {
-            if (!segments.isEmpty())
-                segments.removeLast();
-            continue;
-        }
-        segments.append(segment.toString());
-    }
-    return segments;
-}
 
 // "/a/b/" and "/a/./b" both become "/a/b"; the root stays "/".
 QString CleanHostFolder(const QString& folder)
@@ -154,17 +118,6 @@ std::optional<QString> PseudoFileSystemOf(const QString& folder)
     return mount->FileSystem;
 }
 
-struct TCurrentTable {
-    std::shared_mutex Lock;
-    std::optional<TDriveTable> Table;
-};
-
-TCurrentTable& CurrentTable()
-{
-    static TCurrentTable current;
-    return current;
-}
-
 } // namespace
 
 TDriveTable::TDriveTable(QList<TDriveMapping> mappings)
@@ -259,44 +212,6 @@ TDriveTable TDriveTable::Load()
         identities.append(identity);
     }
     return TDriveTable(std::move(mappings));
-}
-
-TDriveTable TDriveTable::Current()
-{
-    TCurrentTable& current = CurrentTable();
-    {
-        std::shared_lock lock(current.Lock);
-        if (current.Table)
-            return *current.Table;
-    }
-    std::unique_lock lock(current.Lock);
-    if (!current.Table)
-        current.Table = Load();
-    return *current.Table;
-}
-
-void TDriveTable::SetCurrent(const TDriveTable& table)
-{
-    TCurrentTable& current = CurrentTable();
-    std::unique_lock lock(current.Lock);
-    current.Table = table;
-}
-
-void TDriveTable::ResetCurrent()
-{
-    TCurrentTable& current = CurrentTable();
-    std::unique_lock lock(current.Lock);
-    current.Table.reset();
-}
-
-std::optional<QString> TDriveTable::HostFolderOf(QChar letter) const
-{
-    const QChar upper = UpperLetter(letter);
-    for (const TDriveMapping& mapping : fMappings) {
-        if (mapping.Letter == upper)
-            return mapping.HostFolder;
-    }
-    return std::nullopt;
 }
 
 std::optional<QString> TDriveTable::HostPathFor(const QString& windowsPath) const

@@ -1,12 +1,13 @@
 #include "platform/DriveTable.h"
 
+#include "platform/DriveText.h"
+
 #include <QStringList>
 
 #include <windows.h>
 
 #include <algorithm>
 #include <mutex>
-#include <shared_mutex>
 
 // On Windows the drive letters are the system's own: the default table maps every logical
 // drive to its root, so a Windows path is its own host path. A table installed by a test maps
@@ -14,42 +15,6 @@
 // slashes ("C:/Temp/a.txt"), the form Qt and the layers above join names with.
 
 namespace {
-
-bool IsDriveLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-}
-
-QChar UpperLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') ? QChar(char16_t(u - 32)) : c;
-}
-
-// The segments of a path (either separator), "." dropped and ".." going up one level, never
-// above the root.
-QStringList CleanSegments(QStringView path)
-{
-    QStringList segments;
-    qsizetype start = 0;
-    const qsizetype length = path.size();
-    for (qsizetype i = 0; i <= length; ++i) {
-        if (i < length && path[i] != u'/' && path[i] != u'\\')
-            continue;
-        const QStringView segment = path.mid(start, i - start);
-        start = i + 1;
-        if (segment.isEmpty() || segment == u".")
-            continue;
-        if (segment == u"..") {
-            if (!segments.isEmpty())
-                segments.removeLast();
-            continue;
-        }
-        segments.append(segment.toString());
-    }
-    return segments;
-}
 
 bool IsDrivePath(QStringView path)
 {
@@ -65,17 +30,6 @@ QString CleanHostFolder(const QString& folder)
     const QStringList segments = CleanSegments(QStringView(folder).mid(2));
     const QString root = QString(UpperLetter(folder[0])) + QStringLiteral(":/");
     return root + segments.join(u'/');
-}
-
-struct TCurrentTable {
-    std::shared_mutex Lock;
-    std::optional<TDriveTable> Table;
-};
-
-TCurrentTable& CurrentTable()
-{
-    static TCurrentTable current;
-    return current;
 }
 
 } // namespace
@@ -114,44 +68,6 @@ TDriveTable TDriveTable::Default()
 TDriveTable TDriveTable::Load()
 {
     return Default();
-}
-
-TDriveTable TDriveTable::Current()
-{
-    TCurrentTable& current = CurrentTable();
-    {
-        std::shared_lock lock(current.Lock);
-        if (current.Table)
-            return *current.Table;
-    }
-    std::unique_lock lock(current.Lock);
-    if (!current.Table)
-        current.Table = Load();
-    return *current.Table;
-}
-
-void TDriveTable::SetCurrent(const TDriveTable& table)
-{
-    TCurrentTable& current = CurrentTable();
-    std::unique_lock lock(current.Lock);
-    current.Table = table;
-}
-
-void TDriveTable::ResetCurrent()
-{
-    TCurrentTable& current = CurrentTable();
-    std::unique_lock lock(current.Lock);
-    current.Table.reset();
-}
-
-std::optional<QString> TDriveTable::HostFolderOf(QChar letter) const
-{
-    const QChar upper = UpperLetter(letter);
-    for (const TDriveMapping& mapping : fMappings) {
-        if (mapping.Letter == upper)
-            return mapping.HostFolder;
-    }
-    return std::nullopt;
 }
 
 std::optional<QString> TDriveTable::HostPathFor(const QString& windowsPath) const
