@@ -39,6 +39,11 @@ public:
 // The facts of this host's drives (the drive table over the mount table).
 const IDriveFacts& HostDriveFacts();
 
+// The serial number of a folder mapped as a drive, made from its identity: the same folder gives
+// the same number on every run, two folders of one file system differ, and it is never
+// FFFFFFFF, which stands for an unreadable serial.
+quint32 SerialFromIdentity(quint64 device, quint64 inode);
+
 // The facts that GetFixedDrives and the Recycle Bin checks read: the host's, unless a test has
 // installed its own. Not owned; the installer keeps it alive while installed.
 const IDriveFacts& CurrentDriveFacts();

@@ -28,21 +28,6 @@ std::optional<QByteArray> ExistingFolderOf(QChar letter, struct stat* info = nul
     return path;
 }
 
-// SplitMix64's finaliser, folded to 32 bits: the same folder gives the same number on every
-// run, and two folders of one file system differ.
-quint32 SerialFromIdentity(quint64 device, quint64 inode)
-{
-    quint64 x = device * 0x9E3779B97F4A7C15ULL ^ inode;
-    x ^= x >> 30;
-    x *= 0xBF58476D1CE4E5B9ULL;
-    x ^= x >> 27;
-    x *= 0x94D049BB133111EBULL;
-    x ^= x >> 31;
-    const quint32 serial = quint32(x ^ (x >> 32));
-    // FFFFFFFF is what an unreadable serial number is written as.
-    return serial == 0xFFFFFFFFu ? 0xFFFFFFFEu : serial;
-}
-
 class THostDriveFacts final : public IDriveFacts {
 public:
     quint32 LogicalDrives() const override
