@@ -249,18 +249,18 @@ TEST_F(VersionInfoTest, NoRecordMissingFileAndWindowsPath)
     TDriveTable::ResetCurrent();
 }
 
-// Sets XDG_DATA_HOME for one test and puts the old value back.
+// Sets the data home for one test and puts the old value back.
 class TDataHome {
 public:
     explicit TDataHome(const std::optional<QString>& value)
-        : fOld(qgetenv("XDG_DATA_HOME"))
+        : fOld(qgetenv(DataHomeVariable))
     {
         if (value)
-            qputenv("XDG_DATA_HOME", QFile::encodeName(*value));
+            qputenv(DataHomeVariable, QFile::encodeName(*value));
         else
-            qunsetenv("XDG_DATA_HOME");
+            qunsetenv(DataHomeVariable);
     }
-    ~TDataHome() { qputenv("XDG_DATA_HOME", fOld); }
+    ~TDataHome() { qputenv(DataHomeVariable, fOld); }
 
 private:
     QByteArray fOld;

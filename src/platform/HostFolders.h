@@ -7,8 +7,8 @@
 // empty where the host has no such folder. Read afresh at every call: tests and users change
 // the environment they come from.
 
-// Where programs keep their data for this user: $XDG_DATA_HOME (default ~/.local/share); the
-// local application data folder on Windows.
+// Where programs keep their data for this user: $XDG_DATA_HOME (default ~/.local/share); on
+// Windows %LOCALAPPDATA%, else the shell's local application data folder.
 QString HostDataHome();
 // The temporary folder, which need not exist: $TMPDIR or /tmp; GetTempPath on Windows.
 QString HostTempFolder();

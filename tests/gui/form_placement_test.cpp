@@ -2,6 +2,8 @@
 #include "common/specialfolders.h"
 #include "gui/FormPlacement.h"
 #include "platform/TidaxError.h"
+#include "support/ScopedVariable.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,17 +59,16 @@ TEST_F(FormPlacementTest, CentredFirstThenBackWhereItWasSaved)
 
 TEST_F(FormPlacementTest, SaveWithoutDataFolderReportsTheFile)
 {
-    const QByteArray old = qgetenv("XDG_DATA_HOME");
-    qputenv(
-        "XDG_DATA_HOME", QFile::encodeName(QDir::tempPath() + QStringLiteral("/no-such-folder")));
+    const ScopedVariable dataHome(
+        DataHomeVariable, QDir::tempPath() + QStringLiteral("/no-such-folder"));
     auto form = Form(QStringLiteral("SpecForm"), QSize(100, 100));
     try {
         SavePlacement(form.get(), false);
         ADD_FAILURE() << "saving into a missing data folder succeeded";
     } catch (const TidaxError& error) {
-        EXPECT_EQ(error.Message(), QStringLiteral("Unable to write to ") + SettingsFilePath());
+        EXPECT_EQ(error.Message(),
+            QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(SettingsFilePath()));
     }
-    qputenv("XDG_DATA_HOME", old);
 }
 
 } // namespace

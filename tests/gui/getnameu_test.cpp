@@ -20,6 +20,11 @@ namespace {
 
 const QString Section = QStringLiteral("NameForm Settings");
 const QString Key = QStringLiteral("InitialDir");
+#ifdef _WIN32
+const char* const OtherCaseAdvice = "File exists"; // Windows names have no case
+#else
+const char* const OtherCaseAdvice = "File does not exist"; // host names keep their case
+#endif
 
 // C:\boot.ini and C:\Temp\a.tmp exist; C:\Temp is a folder, C:\TempLink a link to it.
 class NameFormTest : public ::testing::Test {
@@ -30,8 +35,9 @@ protected:
         QFile::remove(SettingsFilePath());
         drives.MakeFile(QStringLiteral("C:\\boot.ini"), 10);
         drives.MakeFile(QStringLiteral("C:\\Temp\\a.tmp"), 10);
-        drives.MakeSymlink(
-            QStringLiteral("C:\\TempLink"), drives.HostPath(QStringLiteral("C:\\Temp")));
+        if (MappedDrives::SymlinksCanBeMade())
+            drives.MakeSymlink(
+                QStringLiteral("C:\\TempLink"), drives.HostPath(QStringLiteral("C:\\Temp")));
     }
     void TearDown() override { QFile::remove(SettingsFilePath()); }
 
@@ -56,7 +62,7 @@ TEST_F(NameFormTest, FullPathAdviceAndOk)
     };
     const TCase cases[] = {
         {"C:\\boot.ini", "File exists", true},
-        {"c:\\BOOT.INI", "File does not exist", true}, // host names keep their case
+        {"c:\\BOOT.INI", OtherCaseAdvice, true},
         {"C:\\none.txt", "File does not exist", true},
         {"C:\\Temp", "File does not exist", true}, // a folder is not a file
         {"C:\\TempLink", "File exists", true}, // a link is a file entry, whatever its target
@@ -69,6 +75,10 @@ TEST_F(NameFormTest, FullPathAdviceAndOk)
     TNameForm form;
     form.rbName->click();
     for (const TCase& c : cases) {
+        // Where no link can be made there is no link entry to judge.
+        if (!MappedDrives::SymlinksCanBeMade()
+            && QLatin1String(c.Typed).endsWith(QLatin1String("Link")))
+            continue;
         form.ebName->setText(QString::fromLatin1(c.Typed));
         EXPECT_EQ(form.lblStat->text(), QString::fromLatin1(c.Advice)) << c.Typed;
         EXPECT_EQ(form.btnOK->isEnabled(), c.Ok) << c.Typed;

@@ -106,11 +106,30 @@ QString MappedDrives::MakeSymlink(const QString& windowsPath, const QString& tar
         | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
     if (!CreateSymbolicLinkW(
             reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(host).utf16()),
-            reinterpret_cast<const wchar_t*>(text.utf16()), flags))
+            reinterpret_cast<const wchar_t*>(text.utf16()), flags)
+        || !QFileInfo(host).isSymLink())
         ADD_FAILURE() << "cannot create link " << windowsPath.toStdString();
 #else
     if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(host).constData()) != 0)
         ADD_FAILURE() << "cannot create link " << windowsPath.toStdString();
 #endif
     return host;
+}
+
+bool MappedDrives::SymlinksCanBeMade()
+{
+    static const bool made = [] {
+        QTemporaryDir folder;
+        const QString link = folder.filePath(QStringLiteral("link"));
+#ifdef _WIN32
+        CreateSymbolicLinkW(
+            reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(link).utf16()), L"target",
+            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+#else
+        if (::symlink("target", QFile::encodeName(link).constData()) != 0)
+            return false;
+#endif
+        return QFileInfo(link).isSymLink();
+    }();
+    return made;
 }

@@ -36,6 +36,9 @@ public:
     QString MakeFolder(const QString& windowsPath) const;
     // A symbolic link at `windowsPath` whose target text is `target` (written as given).
     QString MakeSymlink(const QString& windowsPath, const QString& target) const;
+    // Whether this system makes symbolic links at all: Wine 8 reports success for a link it never
+    // makes.
+    static bool SymlinksCanBeMade();
 
 private:
     TDriveTable fPrevious;

@@ -43,6 +43,7 @@ void IsolateFromUserFolders()
     // Windows finds its folders through the user's profile, and Qt asks the shell for them:
     // the temporary folder follows TEMP, and the settings places move to Qt's test folders.
     SetFolderVariable("USERPROFILE", IsolatedHome());
+    SetFolderVariable("LOCALAPPDATA", root + QStringLiteral("/home/AppData/Local"));
     SetFolderVariable("TEMP", root + QStringLiteral("/tmp"));
     SetFolderVariable("TMP", root + QStringLiteral("/tmp"));
     QStandardPaths::setTestModeEnabled(true);

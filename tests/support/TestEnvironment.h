@@ -9,3 +9,10 @@ void IsolateFromUserFolders();
 
 // The private folder that stands in for the user's home during this test run.
 QString IsolatedHome();
+
+// The environment variable the program's data folder follows on this system.
+#ifdef _WIN32
+inline constexpr char DataHomeVariable[] = "LOCALAPPDATA";
+#else
+inline constexpr char DataHomeVariable[] = "XDG_DATA_HOME";
+#endif

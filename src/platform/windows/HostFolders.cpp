@@ -20,6 +20,11 @@ QString ShellFolder(int csidl)
 
 QString HostDataHome()
 {
+    // Windows gives every process LOCALAPPDATA from the user's profile; honouring it, as the
+    // Linux side honours XDG_DATA_HOME, lets a caller point the program at another data folder.
+    const QString fromEnvironment = qEnvironmentVariable("LOCALAPPDATA");
+    if (QDir::isAbsolutePath(fromEnvironment))
+        return QDir::cleanPath(QDir::fromNativeSeparators(fromEnvironment));
     return ShellFolder(CSIDL_LOCAL_APPDATA);
 }
 
