@@ -92,7 +92,9 @@ protected:
         drives.MakeFile(u"C:\\var\\tmp\\.X5-lock"_qs, 11);
         drives.MakeFile(u"C:\\var\\own.dat"_qs, 1); // /var's own file stays with it
         // The home's configuration is reached through a link: its real folder is protected.
-        drives.MakeSymlink(u"H:\\cfglink"_qs, u"realcfg"_qs);
+        // Only the cases about XDG folders, which Windows does not have, use it.
+        if (MappedDrives::SymlinksCanBeMade())
+            drives.MakeSymlink(u"H:\\cfglink"_qs, u"realcfg"_qs);
         TProtectedPlaces::SetSystemRoot(drives.HostFolder(u'C'));
     }
     ~ProtectedPlacesTest() override { TProtectedPlaces::SetSystemRoot(QString()); }
