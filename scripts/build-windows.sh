@@ -66,7 +66,11 @@ stage_done "Wine prefix"
 
 # The offscreen platform, so the window tests need no display. The Qt is static: a test
 # program has only the platforms it was linked with (Qt links the Windows one by itself).
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$jobs"
+# A failing test does not keep the programs and the installer from being made and checked;
+# the script still ends with a failure.
+tests_failed=0
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$jobs" \
+  || tests_failed=1
 stage_done "tests under Wine"
 
 # The same fixture files and list through both builds must give the same counts and log lines;
@@ -84,3 +88,8 @@ stage_done "installer"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 bash scripts/wine-check-installer.sh "$build/Tidax2013-$version-setup.exe"
 stage_done "installer check"
+
+if [ "$tests_failed" -ne 0 ]; then
+  echo "Some tests failed under Wine (see above); the programs and the installer were built." >&2
+  exit 1
+fi
