@@ -27,7 +27,7 @@ stage_done() {
 wine_root=""
 finish() {
   local status=$?
-  [ "$status" -eq 0 ] || stage_done "(failed stage)"
+  [ "$status" -eq 0 ] || [ -n "${all_stages_done:-}" ] || stage_done "(failed stage)"
   if [ -n "$wine_root" ]; then
     wine_env_stop
     rm -rf "$wine_root"
@@ -85,10 +85,17 @@ fi
 nice -n 10 cmake --build "$build" --target installer
 stage_done "installer"
 
+# A Wine of its own for the installer: what the tests leave behind in theirs (a test stopped by
+# its time limit keeps its temporary folder) is not the uninstaller's to remove.
+wine_env_stop
+rm -rf "$wine_root"
+wine_root=$(mktemp -d)
+wine_env_start "$wine_root"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 bash scripts/wine-check-installer.sh "$build/Tidax2013-$version-setup.exe"
 stage_done "installer check"
 
+all_stages_done=1
 if [ "$tests_failed" -ne 0 ]; then
   echo "Some tests failed under Wine (see above); the programs and the installer were built." >&2
   exit 1
