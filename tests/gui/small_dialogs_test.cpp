@@ -131,6 +131,11 @@ TEST(DefaultForm, RecycleBinVerdictDecidesTheDefaultsMethod)
         ASSERT_GT(form.lvDefs->topLevelItemCount(), 0);
         for (int row = 0; row < form.lvDefs->topLevelItemCount(); ++row) {
             form.lvDefs->setCurrentItem(form.lvDefs->topLevelItem(row));
+            // The Internet cache, where the host has one, is always deleted permanently.
+            if (form.GetTheObj().TypName() == QLatin1String("Internet Explorer cache")) {
+                EXPECT_EQ(form.GetTheObj().Backtype(), 2) << c.RecycleProblem;
+                continue;
+            }
             EXPECT_EQ(form.GetTheObj().Backtype(), c.Backtype) << c.RecycleProblem << row;
             EXPECT_TRUE(form.reProps->toPlainText().contains(QLatin1String(c.Phrase)))
                 << c.RecycleProblem << row;
