@@ -1,5 +1,24 @@
 #include "platform/DriveFacts.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<const IDriveFacts*> gInstalledFacts {nullptr};
+
+} // namespace
+
+const IDriveFacts& CurrentDriveFacts()
+{
+    const IDriveFacts* installed = gInstalledFacts.load();
+    return installed ? *installed : HostDriveFacts();
+}
+
+void InstallDriveFacts(const IDriveFacts* facts)
+{
+    gInstalledFacts.store(facts);
+}
+
 quint32 SerialFromIdentity(quint64 device, quint64 inode)
 {
     // SplitMix64's finaliser, folded to 32 bits.

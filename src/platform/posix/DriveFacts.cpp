@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
-#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -94,23 +93,10 @@ public:
     }
 };
 
-std::atomic<const IDriveFacts*> gInstalledFacts {nullptr};
-
 } // namespace
 
 const IDriveFacts& HostDriveFacts()
 {
     static const THostDriveFacts facts;
     return facts;
-}
-
-const IDriveFacts& CurrentDriveFacts()
-{
-    const IDriveFacts* installed = gInstalledFacts.load();
-    return installed ? *installed : HostDriveFacts();
-}
-
-void InstallDriveFacts(const IDriveFacts* facts)
-{
-    gInstalledFacts.store(facts);
 }

@@ -7,8 +7,6 @@
 // The interface's name, not the macro windows.h makes of it.
 #undef QueryDosDevice
 
-#include <atomic>
-
 namespace {
 
 // The volume root that holds a drive's folder: the drive itself when it is a root, else the
@@ -108,23 +106,10 @@ public:
     }
 };
 
-std::atomic<const IDriveFacts*> gInstalledFacts {nullptr};
-
 } // namespace
 
 const IDriveFacts& HostDriveFacts()
 {
     static const THostDriveFacts facts;
     return facts;
-}
-
-const IDriveFacts& CurrentDriveFacts()
-{
-    const IDriveFacts* installed = gInstalledFacts.load();
-    return installed ? *installed : HostDriveFacts();
-}
-
-void InstallDriveFacts(const IDriveFacts* facts)
-{
-    gInstalledFacts.store(facts);
 }
