@@ -1,5 +1,6 @@
 #include "common/IniFile.h"
 #include "platform/TidaxError.h"
+#include "support/ProfileLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,7 @@ TEST_F(IniFileTest, FirstWriteCreatesFileAndNewNamesAreAppendedInOrder)
     ini.WriteInteger(QStringLiteral("TypeWiz Settings"), QStringLiteral("Right"), 30);
     ini.WriteInteger(QStringLiteral("TypeWiz Settings"), QStringLiteral("Left"), 11);
 
-    EXPECT_EQ(Contents(QStringLiteral("Tidax.ini")),
+    ExpectProfileLayout(PathOf(QStringLiteral("Tidax.ini")),
         "[TypeWiz Settings]\nLeft=11\nTop=-20\nRight=30\n\n[Other]\nInitialDir=C:\\x\n");
 }
 
@@ -53,8 +54,8 @@ TEST_F(IniFileTest, NewKeyGoesBeforeTheBlankLineThatPartsSectionsAndLineEndsAreK
     Put(QStringLiteral("s.ini"), "; note\r\n[One]\r\na=1\r\n\r\n[Two]\r\nb=2\r\n");
     TIniFile ini(PathOf(QStringLiteral("s.ini")));
     ini.WriteString(QStringLiteral("one"), QStringLiteral("c"), QStringLiteral("3"));
-    EXPECT_EQ(
-        Contents(QStringLiteral("s.ini")), "; note\r\n[One]\r\na=1\r\nc=3\r\n\r\n[Two]\r\nb=2\r\n");
+    ExpectProfileLayout(
+        PathOf(QStringLiteral("s.ini")), "; note\r\n[One]\r\na=1\r\nc=3\r\n\r\n[Two]\r\nb=2\r\n");
 }
 
 TEST_F(IniFileTest, NamesIgnoreCaseAndEveryCallSeesTheFileAsItIsNow)
@@ -64,8 +65,8 @@ TEST_F(IniFileTest, NamesIgnoreCaseAndEveryCallSeesTheFileAsItIsNow)
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("FORM settings"), QStringLiteral("LEFT"), 0), 5);
 
     ini.WriteString(QStringLiteral("form SETTINGS"), QStringLiteral("left"), QStringLiteral("6"));
-    EXPECT_EQ(Contents(QStringLiteral("c.ini")), "[Form Settings]\nLeft=6\n")
-        << "an existing key keeps its place and spelling";
+    // An existing key keeps its place and spelling.
+    ExpectProfileLayout(PathOf(QStringLiteral("c.ini")), "[Form Settings]\nLeft=6\n");
 
     // Changed behind the object's back: no copy may hide it.
     Put(QStringLiteral("c.ini"), "[Form Settings]\nLeft=  \"quoted value\"  \n");
@@ -120,8 +121,11 @@ TEST_F(IniFileTest, TwoSpellingsOfTheNameAreOneFile)
     EXPECT_EQ(Files(), QStringList {QStringLiteral("Tidax.INI")});
     EXPECT_EQ(
         lower.ReadInteger(QStringLiteral("NewPickForm Settings"), QStringLiteral("Left"), 0), 1);
+#ifndef Q_OS_WIN
+    // Where the file system tells the spellings apart, the existing file is the one used.
     EXPECT_EQ(TIniFile(PathOf(QStringLiteral("tidax.Ini"))).FileName(),
         PathOf(QStringLiteral("Tidax.INI")));
+#endif
 }
 
 TEST_F(IniFileTest, RefusedWriteNamesTheFullPathAndLeavesTheFileAlone)
@@ -132,7 +136,8 @@ TEST_F(IniFileTest, RefusedWriteNamesTheFullPathAndLeavesTheFileAlone)
         inMissing.WriteInteger(QStringLiteral("S"), QStringLiteral("k"), 1);
         ADD_FAILURE() << "write into a missing folder succeeded";
     } catch (const TidaxError& error) {
-        EXPECT_EQ(error.Message(), QStringLiteral("Unable to write to ") + missingFolder);
+        EXPECT_EQ(error.Message(),
+            QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(missingFolder));
     }
 
     Put(QStringLiteral("ro.ini"), "[S]\nk=1\n");
@@ -142,6 +147,16 @@ TEST_F(IniFileTest, RefusedWriteNamesTheFullPathAndLeavesTheFileAlone)
     EXPECT_THROW(readOnly.WriteInteger(QStringLiteral("S"), QStringLiteral("k"), 2), TidaxError);
     EXPECT_EQ(readOnly.ReadInteger(QStringLiteral("S"), QStringLiteral("k"), 0), 1);
     EXPECT_EQ(Files(), QStringList {QStringLiteral("ro.ini")}) << "no temporary file left behind";
+}
+
+TEST_F(IniFileTest, FolderNamesInAnyScriptReadBackAsWritten)
+{
+    const QString folder = QStringLiteral("C:\\Документы\\日本語 ελληνικά");
+    TIniFile ini(PathOf(QStringLiteral("Tidax.ini")));
+    ini.WriteString(QStringLiteral("Spec"), QStringLiteral("InitialDir"), folder);
+    ini.WriteInteger(QStringLiteral("Form"), QStringLiteral("Left"), 3);
+    EXPECT_EQ(
+        ini.ReadString(QStringLiteral("Spec"), QStringLiteral("InitialDir"), QString()), folder);
 }
 
 TEST_F(IniFileTest, LineBreakInValueCannotForgeAKey)

@@ -1,5 +1,6 @@
 #include "common/IniFile.h"
 #include "common/Placement.h"
+#include "support/ProfileLayout.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -115,9 +116,7 @@ TEST(PlacementKeysTest, WrittenInTableOrderAndReadBack)
 
     WritePlacement(ini, QStringLiteral("TypeWiz"), placement, true);
     WritePlacement(ini, QStringLiteral("FoundForm"), placement, false);
-    QFile file(ini.FileName());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(),
+    ExpectProfileLayout(ini.FileName(),
         "[TypeWiz "
         "Settings]\nLeft=-5\nTop=20\nRight=605\nBottom=420\nMinX=-1\nMinY=-1\nMaxX=-1\nMaxY=-1\n"
         "ShowCmd=1\nflags=0\n\n"

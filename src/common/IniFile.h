@@ -5,13 +5,15 @@
 
 #include <optional>
 
-// A private-profile (INI) file with Windows semantics: section and key names without case, a new
-// key appended at the end of its section (a new section at the end of the file), the file created
-// by the first write, no copy kept in memory: every call reads or rewrites the file.
+// A private-profile (INI) file, read and written through the profile functions of the platform
+// (platform/PrivateProfile.h): section and key names without case, a new key appended at the end
+// of its section (a new section at the end of the file), the file created by the first write, no
+// copy kept in memory: every call reads or rewrites the file.
 class TIniFile {
 public:
-    // Host path of the file. On a case-insensitive reading of names, "Tidax.INI" and "Tidax.ini"
-    // in one folder are one file: an existing file whose name differs only in case is used.
+    // Host path of the file. "Tidax.INI" and "Tidax.ini" in one folder are one file, as on
+    // Windows: where the file system tells them apart, an existing file whose name differs only
+    // in case is used.
     explicit TIniFile(const QString& hostPath);
 
     const QString& FileName() const { return fPath; }
