@@ -1,12 +1,17 @@
 #include "app/core/CleanupRun.h"
 #include "app/core/RecycleBin.h"
 #include "common/allfuncs.h"
+#include "platform/FileOperations.h"
 #include "platform/RegistryExport.h"
-#include "support/FileSizeLimit.h"
+#include "support/HostErrors.h"
 #include "support/MappedDrives.h"
 #include "support/QtPrinting.h"
 #include "support/RunFixtures.h"
 #include "support/WaitFor.h"
+
+#ifndef Q_OS_WIN
+#include "support/FileSizeLimit.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -261,11 +266,14 @@ TEST_F(CleanupRunTest, RecycleBinBatchLogsAtTypeEndAndRetriesTheRestAfterAFailur
     EXPECT_TRUE(QFile::exists(drives.HostPath(QStringLiteral("C:\\Temp\\") + heldName)));
     for (const QString& name : {QStringLiteral("a.tmp"), QStringLiteral("y.tmp")}) {
         EXPECT_FALSE(QFile::exists(drives.HostPath(QStringLiteral("C:\\Temp\\") + name)));
+#ifndef Q_OS_WIN
+        // Wine sends the Recycle Bin to the desktop's trash, out of this process's sight.
         EXPECT_TRUE(QFile::exists(TrashFolder() + QStringLiteral("/files/") + name))
             << name.toStdString();
         EXPECT_TRUE(QFile::exists(
             TrashFolder() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo")))
             << name.toStdString();
+#endif
     }
     EXPECT_EQ(summary->Text,
         QStringLiteral("Tidax 2013 processed 1 junk file types and removed 4 junk files. 1 files "
@@ -348,7 +356,8 @@ TEST_F(CleanupRunTest, DeletingAReadOnlyFileFailsAndTheRunGoesOn)
     QStringList log = Log(false);
     EXPECT_EQ(log.mid(5, 3),
         QStringList({QStringLiteral("ERR\tC:\\Temp\\a.tmp"),
-            QStringLiteral("\t* Permission denied"), QStringLiteral("\tC:\\Temp\\b.tmp")}));
+            QStringLiteral("\t* ") + SysErrorMessage(ErrorAccessDenied),
+            QStringLiteral("\tC:\\Temp\\b.tmp")}));
     EXPECT_TRUE(QFile::exists(locked));
     EXPECT_FALSE(QFile::exists(good));
 
@@ -531,6 +540,8 @@ TEST_F(CleanupRunTest, StatisticsFromTheRegistryExport)
             Stars}));
 }
 
+// Windows has no per-process limit on the size of a file to stand in for a full disk.
+#ifndef Q_OS_WIN
 TEST_F(CleanupRunTest, LogThatCannotBeWrittenEndsTheRunWithoutTouchingFiles)
 {
     const QString file = drives.MakeFile(QStringLiteral("C:\\Temp\\a.tmp"), 5);
@@ -547,10 +558,13 @@ TEST_F(CleanupRunTest, LogThatCannotBeWrittenEndsTheRunWithoutTouchingFiles)
     EXPECT_FALSE(summary->Stopped);
     EXPECT_EQ(summary->CleanedTypes, 1);
     EXPECT_TRUE(QFile::exists(file)) << "a file was deleted that the log could not record";
+}
+#endif
 
-    // A log that cannot be opened: nothing starts.
-    view.OnRunStarted = nullptr;
-    QFile::remove(QDir(dataFolder.path()).filePath(TCleanupRun::LogName()));
+TEST_F(CleanupRunTest, LogThatCannotBeOpenedStartsNothing)
+{
+    drives.MakeFile(QStringLiteral("C:\\Temp\\a.tmp"), 5);
+    rows.Types = {Type(QStringLiteral("Delete"), 2, QStringLiteral("C:\\Temp"))};
     ASSERT_TRUE(QDir(dataFolder.path()).mkdir(TCleanupRun::LogName()));
     const int started = view.Started;
     QString error;
