@@ -1,5 +1,6 @@
 #include "model/DataFile.h"
 #include "platform/TidaxError.h"
+#include "support/HeldFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -8,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <optional>
+#include <vector>
+
+#ifndef Q_OS_WIN
+#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace {
 
@@ -81,9 +85,10 @@ TEST_F(DataFileTest, StartTakesTheListFromTheRightPlace)
     const QStringList recovered = {"Edited", "Added"};
     const QStringList defaults = {"Default"};
     // Each error names the file it comes from.
-    const QString dataError = Files().DataFilePath() + QStringLiteral(": Stream read error");
-    const QString recoveryError
-        = Files().RecoveryFilePath() + QStringLiteral(": Stream read error");
+    const QString dataError
+        = QDir::toNativeSeparators(Files().DataFilePath()) + QStringLiteral(": Stream read error");
+    const QString recoveryError = QDir::toNativeSeparators(Files().RecoveryFilePath())
+        + QStringLiteral(": Stream read error");
     const std::vector<TCase> cases = {
         {"no files", Missing, Missing, true, false, TTypesSource::Defaults, defaults, {}},
         {"empty data file", Missing, Empty, true, false, TTypesSource::Defaults, defaults, {}},
@@ -98,7 +103,8 @@ TEST_F(DataFileTest, StartTakesTheListFromTheRightPlace)
         {"damaged recovery, yes", CutInThirdRecord, Records, true, true, TTypesSource::RecoveryCopy,
             {"Temp files", "Logs"}, recoveryError},
         {"data file cannot be opened", Missing, Unopenable, true, false, TTypesSource::DataFile, {},
-            u'"' + Files().DataFilePath() + QStringLiteral("\" is not a regular file")},
+            u'"' + QDir::toNativeSeparators(Files().DataFilePath())
+                + QStringLiteral("\" is not a regular file")},
     };
 
     for (const TCase& c : cases) {
@@ -188,7 +194,8 @@ TEST_F(DataFileTest, ReaderWithoutTheListReportsADamagedDataFile)
     WriteFile(files.RecoveryFilePath(), Encoded(fRecovered));
     const TDataFiles::TDataFileRead read = files.ReadDataFile();
     EXPECT_TRUE(read.Found);
-    EXPECT_EQ(read.Error, files.DataFilePath() + QStringLiteral(": Stream read error"));
+    EXPECT_EQ(read.Error,
+        QDir::toNativeSeparators(files.DataFilePath()) + QStringLiteral(": Stream read error"));
     EXPECT_EQ(Names(read.Types), (QStringList {"Temp files", "Logs"}));
 }
 
@@ -209,6 +216,19 @@ TEST_F(DataFileTest, FailedSaveKeepsTheOldFile)
         std::function<bool()> Break; // false when the fault cannot be made here
         std::function<void()> Mend;
     };
+#ifdef Q_OS_WIN
+    // Windows cannot make a folder read-only for its owner, nor limit the size of a file; a
+    // data file that another program holds open cannot be replaced.
+    std::optional<THeldFile> held;
+    const std::vector<TCase> cases = {
+        {"data file in use by another program",
+            [&] {
+                held.emplace(files.DataFilePath());
+                return held->IsHeld();
+            },
+            [&] { held.reset(); }},
+    };
+#else
     rlimit oldLimit {};
     const std::vector<TCase> cases = {
         {"read-only data folder",
@@ -235,6 +255,7 @@ TEST_F(DataFileTest, FailedSaveKeepsTheOldFile)
                 std::signal(SIGXFSZ, SIG_DFL);
             }},
     };
+#endif
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         if (!c.Break()) {
