@@ -1,7 +1,6 @@
 #include "app/core/RunJournal.h"
 #include "platform/HostCalls.h"
 #include "support/FileBytes.h"
-#include "support/FileSizeLimit.h"
 #include "support/MappedDrives.h"
 
 #include <QDir>
@@ -11,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
+#include "support/FileSizeLimit.h"
+
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -116,6 +119,9 @@ TEST_F(RunJournalTest, DamagedAndTornLinesAreSkippedWithAWarning)
     EXPECT_TRUE(run.Ended.isValid());
 }
 
+// Both need what only POSIX gives a test cheaply: a child that shares the journal's state up to
+// its death, and a limit on the size of a file that stands in for a full disk.
+#ifndef Q_OS_WIN
 // A run that dies without closing its journal loses no line it appended: every line is the
 // system's at once. The reserve left after them reads as nothing, and an undo marks entries
 // after it as after a closed journal.
@@ -179,6 +185,7 @@ TEST_F(RunJournalTest, AFullDiskEndsTheJournalWithItsLinesWhole)
     EXPECT_LT(run.Entries.size(), 20000u);
     EXPECT_LE(QFileInfo(journal.Path()).size(), 2 << 20);
 }
+#endif
 
 TEST_F(RunJournalTest, KeepsTheLastTwentyRunsAndFindsThemByIdPlaceOrLast)
 {

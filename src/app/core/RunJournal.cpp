@@ -202,6 +202,17 @@ quint64 UnsignedOf(const QJsonObject& line, const char* key, bool* ok)
     return value;
 }
 
+// A full host path as the backends hand them out: "/..." on Linux, "C:/..." on Windows.
+bool IsFullHostPath(const QByteArray& path)
+{
+#ifdef Q_OS_WIN
+    return path.size() >= 3 && QChar::isLetter(uint(uchar(path[0]))) && path[1] == ':'
+        && path[2] == '/';
+#else
+    return path.startsWith('/');
+#endif
+}
+
 // One file line, or false when it lacks what an undo needs.
 bool ParseEntry(const QJsonObject& line, TJournalEntry* entry)
 {
@@ -222,16 +233,16 @@ bool ParseEntry(const QJsonObject& line, TJournalEntry* entry)
     entry->File.Inode = UnsignedOf(line, "ino", &ok);
     entry->File.ModifiedNs = qint64(UnsignedOf(line, "mtime", &ok));
     entry->File.Size = qint64(line.value(QLatin1String("size")).toDouble(-1));
-    ok = ok && entry->Seq > 0 && entry->File.Size >= 0 && entry->HostPath.startsWith('/')
+    ok = ok && entry->Seq > 0 && entry->File.Size >= 0 && IsFullHostPath(entry->HostPath)
         && !entry->WindowsPath.isEmpty();
     if (entry->Kind == TJournalEntry::TKind::Trashed) {
         entry->TrashFolder = HostBytesOf(line, "trash");
         entry->TrashedName = HostBytesOf(line, "name");
-        ok = ok && entry->TrashFolder.startsWith('/') && !entry->TrashedName.isEmpty()
+        ok = ok && IsFullHostPath(entry->TrashFolder) && !entry->TrashedName.isEmpty()
             && !entry->TrashedName.contains('/');
     } else if (entry->Kind == TJournalEntry::TKind::Moved) {
         entry->HeldPath = HostBytesOf(line, "held");
-        ok = ok && entry->HeldPath.startsWith('/');
+        ok = ok && IsFullHostPath(entry->HeldPath);
     }
     return ok;
 }
