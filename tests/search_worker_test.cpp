@@ -3,6 +3,8 @@
 #include "model/norvikObjs.h"
 #include "platform/NamedEvent.h"
 #include "support/MappedDrives.h"
+#include "support/QtPrinting.h"
+#include "support/ThreadNiceness.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -11,9 +13,6 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -86,7 +85,7 @@ std::shared_ptr<TOutcome> Search(const TJunkFileObj& TJ, TSearchOptions options 
                           outcome->ActionsOffMainThread = false;
                       if (outcome->LastTitle != S)
                           outcome->TitleSetBeforeEachAction = false;
-                      outcome->ActionNice = getpriority(PRIO_PROCESS, id_t(gettid()));
+                      outcome->ActionNice = CurrentThreadNiceness();
                   }
                   if (during)
                       during(S);
@@ -166,8 +165,8 @@ TEST(SearchWorker, HandsOnFilesInSpecificationOrderFolderBeforeSubfolders)
     EXPECT_TRUE(outcome->TitleSetBeforeEachAction);
     EXPECT_FALSE(outcome->Stopped);
     // Below the caller's priority, so the window stays responsive.
-    const int mainNice = getpriority(PRIO_PROCESS, id_t(gettid()));
-    if (mainNice < 19) {
+    const int mainNice = CurrentThreadNiceness();
+    if (mainNice < LowestNiceness) {
         EXPECT_GT(outcome->ActionNice, mainNice);
     }
 }
@@ -177,16 +176,21 @@ TEST(SearchWorker, FileTakenByTwoSpecificationsCountsOnce)
     MappedDrives drives({'C'});
     drives.MakeFile(u"C:\\Temp\\~a.tmp"_qs, 5);
     drives.MakeFile(u"C:\\Temp\\b.tmp"_qs, 7);
+    QStringList taken {u"C:\\Temp\\b.tmp 7"_qs, u"C:\\Temp\\~a.tmp 5"_qs};
+    qint64 takenSize = 12;
+#ifndef Q_OS_WIN
     // The host keeps names that differ only in case apart: each is its own file.
     drives.MakeFile(u"C:\\Temp\\B.TMP"_qs, 9);
+    taken.prepend(u"C:\\Temp\\B.TMP 9"_qs);
+    takenSize += 9;
+#endif
 
     const auto outcome = Search(TypeOf({{u"C:\\Temp"_qs, 1}}, {u"*.tmp"_qs, u"~*.*"_qs}));
 
-    EXPECT_EQ(outcome->Actions,
-        QStringList({u"C:\\Temp\\B.TMP 9"_qs, u"C:\\Temp\\b.tmp 7"_qs, u"C:\\Temp\\~a.tmp 5"_qs}));
+    EXPECT_EQ(outcome->Actions, taken);
     ASSERT_TRUE(outcome->Report);
-    EXPECT_EQ(outcome->Report->NumDel, 3);
-    EXPECT_EQ(outcome->Report->SizDel, 21);
+    EXPECT_EQ(outcome->Report->NumDel, taken.size());
+    EXPECT_EQ(outcome->Report->SizDel, takenSize);
 }
 
 TEST(SearchWorker, SpecificationWithoutExtensionTakesOnlyNamesWithoutOne)
@@ -195,15 +199,21 @@ TEST(SearchWorker, SpecificationWithoutExtensionTakesOnlyNamesWithoutOne)
     drives.MakeFile(u"C:\\Temp\\README"_qs, 1);
     drives.MakeFile(u"C:\\Temp\\a.txt"_qs, 2);
     drives.MakeFile(u"C:\\Temp\\name."_qs, 3);
+#ifdef Q_OS_WIN
+    // Windows drops the trailing dot of a name it makes.
+    const QString dotted = u"C:\\Temp\\name 3"_qs;
+#else
+    const QString dotted = u"C:\\Temp\\name. 3"_qs;
+#endif
 
     struct TCase {
         const char* Spec;
         QStringList Taken;
     };
     const TCase cases[] = {
-        {"*", {u"C:\\Temp\\name. 3"_qs, u"C:\\Temp\\README 1"_qs}},
-        {"*.", {u"C:\\Temp\\name. 3"_qs, u"C:\\Temp\\README 1"_qs}},
-        {"*.*", {u"C:\\Temp\\a.txt 2"_qs, u"C:\\Temp\\name. 3"_qs, u"C:\\Temp\\README 1"_qs}},
+        {"*", {dotted, u"C:\\Temp\\README 1"_qs}},
+        {"*.", {dotted, u"C:\\Temp\\README 1"_qs}},
+        {"*.*", {u"C:\\Temp\\a.txt 2"_qs, dotted, u"C:\\Temp\\README 1"_qs}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Spec);
@@ -278,12 +288,17 @@ TEST(SearchWorker, DriveRootSkipsHoldingFolderButNotDeeperOnesOrPlainRecycleFold
     drives.MakeFile(u"C:\\Tidax$$$.$$$\\held.tmp"_qs, 2);
     drives.MakeFile(u"C:\\tidax$$$.$$$\\held2.tmp"_qs, 3);
     drives.MakeFile(u"C:\\Temp\\Tidax$$$.$$$\\deeper.tmp"_qs, 4);
-    // The host has no system attribute, so a recycle folder is never hidden and system at once:
-    // it is searched like any other folder.
     drives.MakeFile(u"C:\\RECYCLER\\r.tmp"_qs, 5);
 
+#ifdef Q_OS_WIN
+    // Windows never enters a recycle folder at a drive's top, whatever its attributes.
+    const QStringList expected {u"C:\\root.tmp 1"_qs, u"C:\\Temp\\Tidax$$$.$$$\\deeper.tmp 4"_qs};
+#else
+    // The host has no system attribute, so a recycle folder is never hidden and system at once:
+    // it is searched like any other folder.
     const QStringList expected {u"C:\\root.tmp 1"_qs, u"C:\\RECYCLER\\r.tmp 5"_qs,
         u"C:\\Temp\\Tidax$$$.$$$\\deeper.tmp 4"_qs};
+#endif
     for (const char* root : {"C:\\", "C:", "c:\\"}) {
         SCOPED_TRACE(root);
         const auto outcome = Search(TypeOf({{QString::fromLatin1(root), 0}}, {u"*.tmp"_qs}));
