@@ -1,6 +1,7 @@
 #include "platform/FileOperations.h"
 #include "platform/Trash.h"
 #include "support/FileBytes.h"
+#include "support/HostErrors.h"
 #include "support/MappedDrives.h"
 
 #include <QDir>
@@ -13,10 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdlib>
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 namespace {
 
@@ -24,24 +24,27 @@ TEST(FileOperations, DeleteRefusesReadOnlyFilesAndRemovesLinksNotTargets)
 {
     MappedDrives drives({'C'});
     const QString locked = drives.MakeFile(QStringLiteral("C:\\locked.tmp"), 1);
-    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
+    ASSERT_TRUE(QFile::setPermissions(
+        locked, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     int error = 0;
     EXPECT_FALSE(DeleteOneFile(QStringLiteral("C:\\locked.tmp"), &error));
-    EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(error, ErrorAccessDenied);
     EXPECT_TRUE(QFile::exists(locked));
     EXPECT_TRUE(ClearFileAttributes(QStringLiteral("C:\\locked.tmp")));
     EXPECT_TRUE(DeleteOneFile(QStringLiteral("C:\\locked.tmp"), &error)) << error;
 
     const QString target = drives.MakeFile(QStringLiteral("C:\\target.dat"), 2);
-    drives.MakeSymlink(QStringLiteral("C:\\link.tmp"), target);
-    EXPECT_TRUE(FileExists(QStringLiteral("C:\\link.tmp")));
-    EXPECT_TRUE(DeleteOneFile(QStringLiteral("C:\\link.tmp"), &error)) << error;
-    EXPECT_TRUE(QFile::exists(target));
+    if (MappedDrives::SymlinksCanBeMade()) {
+        drives.MakeSymlink(QStringLiteral("C:\\link.tmp"), target);
+        EXPECT_TRUE(FileExists(QStringLiteral("C:\\link.tmp")));
+        EXPECT_TRUE(DeleteOneFile(QStringLiteral("C:\\link.tmp"), &error)) << error;
+        EXPECT_TRUE(QFile::exists(target));
+    }
 
     drives.MakeFolder(QStringLiteral("C:\\Folder"));
     EXPECT_FALSE(FileExists(QStringLiteral("C:\\Folder")));
     EXPECT_FALSE(DeleteOneFile(QStringLiteral("C:\\Folder"), &error));
-    EXPECT_EQ(error, EISDIR);
+    EXPECT_EQ(error, ErrorIsFolder);
     EXPECT_EQ(CurrentFileSize(QStringLiteral("C:\\Folder")), 0);
     EXPECT_EQ(CurrentFileSize(QStringLiteral("C:\\target.dat")), 2);
     EXPECT_EQ(CurrentFileSize(QStringLiteral("C:\\missing")), 0);
@@ -55,7 +58,7 @@ TEST(FileOperations, MoveNeverOverwrites)
     int error = 0;
     EXPECT_FALSE(
         MoveOneFile(QStringLiteral("C:\\a.tmp"), QStringLiteral("C:\\Held\\a.tmp"), &error));
-    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(error, ErrorExists);
     EXPECT_EQ(QFileInfo(to).size(), 5);
     EXPECT_TRUE(QFile::exists(from));
 
@@ -65,9 +68,11 @@ TEST(FileOperations, MoveNeverOverwrites)
         << error;
     EXPECT_FALSE(QFile::exists(from));
     EXPECT_FALSE(MoveOneFile(QStringLiteral("a.tmp"), QStringLiteral("C:\\b.tmp"), &error));
-    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(error, ErrorNotFound);
 }
 
+// Wine keeps every drive on the one file system it runs on.
+#ifndef Q_OS_WIN
 // A move between two file systems is a copy that must equal the original before it goes.
 TEST(FileOperations, MoveAcrossFileSystemsKeepsContentsModeAndTime)
 {
@@ -105,11 +110,24 @@ TEST(FileOperations, MoveAcrossFileSystemsKeepsContentsModeAndTime)
     EXPECT_EQ(moved.st_mode & 07777, 0640u);
 }
 
+#endif
+
 TEST(FileOperations, ErrorTextsLoseTrailingFullStopsAndSpaces)
 {
+#ifdef Q_OS_WIN
+    // The system's texts end in a full stop and a line break, and their wording differs
+    // between Windows and Wine.
+    for (const int code : {ErrorAccessDenied, ErrorNotFound, 0}) {
+        const QString text = SysErrorMessage(code);
+        EXPECT_FALSE(text.isEmpty()) << code;
+        EXPECT_FALSE(text.contains(QStringLiteral("System error"))) << code;
+        EXPECT_FALSE(text.endsWith(u'.') || text.endsWith(u' ') || text.endsWith(u'\n')) << code;
+    }
+#else
     EXPECT_EQ(SysErrorMessage(EACCES), QStringLiteral("Permission denied"));
     EXPECT_EQ(SysErrorMessage(ENOENT), QStringLiteral("No such file or directory"));
     EXPECT_FALSE(SysErrorMessage(0).endsWith(u'.'));
+#endif
 }
 
 } // namespace
