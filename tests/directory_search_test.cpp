@@ -3,6 +3,7 @@
 #include "platform/FileTime.h"
 #include "platform/MountTable.h"
 #include "support/MappedDrives.h"
+#include "support/QtPrinting.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +16,13 @@
 #include <memory>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -58,9 +63,20 @@ TEST(FolderListingTest, ReportsSizeTimeAndAttributes)
     MappedDrives drives({'C'});
     const QDateTime time(QDate(2020, 2, 3), QTime(4, 5, 6), Qt::UTC);
     drives.MakeFile(QStringLiteral("C:\\Temp\\data.bin"), 5000000000LL, time);
-    drives.MakeFile(QStringLiteral("C:\\Temp\\.hidden"), 3);
+    const QString hidden = drives.MakeFile(QStringLiteral("C:\\Temp\\.hidden"), 3);
+#ifdef Q_OS_WIN
+    // A leading dot hides a file only on Linux; Windows keeps the attribute itself.
+    ASSERT_TRUE(SetFileAttributesW(
+        reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(hidden).utf16()),
+        FILE_ATTRIBUTE_HIDDEN));
+    // A file just written carries the archive attribute.
+    constexpr quint32 written = 0x20; // FILE_ATTRIBUTE_ARCHIVE
+#else
+    constexpr quint32 written = 0;
+#endif
     const QString locked = drives.MakeFile(QStringLiteral("C:\\Temp\\locked.txt"), 7);
-    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
+    ASSERT_TRUE(QFile::setPermissions(
+        locked, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     drives.MakeFolder(QStringLiteral("C:\\Temp\\sub"));
 
     TFolderListing listing;
@@ -72,12 +88,12 @@ TEST(FolderListingTest, ReportsSizeTimeAndAttributes)
     EXPECT_EQ(data.nFileSize, 5000000000LL);
     EXPECT_EQ(data.nFileSizeHigh(), 1u);
     EXPECT_EQ(data.ftLastWriteTime, FileTimeFromUnix(time.toSecsSinceEpoch(), 0));
-    EXPECT_EQ(data.dwFileAttributes, 0u);
+    EXPECT_EQ(data.dwFileAttributes, written);
 
     EXPECT_EQ(listing.Entry(IndexOf(listing, QStringLiteral(".hidden"))).dwFileAttributes,
-        quint32(FILE_ATTRIBUTE_HIDDEN));
+        quint32(FILE_ATTRIBUTE_HIDDEN) | written);
     EXPECT_EQ(listing.Entry(IndexOf(listing, QStringLiteral("locked.txt"))).dwFileAttributes,
-        quint32(FILE_ATTRIBUTE_READONLY));
+        quint32(FILE_ATTRIBUTE_READONLY) | written);
     const TFindData& folder = listing.Entry(IndexOf(listing, QStringLiteral("sub")));
     EXPECT_EQ(folder.dwFileAttributes, quint32(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_EQ(folder.nFileSize, 0);
@@ -85,6 +101,8 @@ TEST(FolderListingTest, ReportsSizeTimeAndAttributes)
 
 TEST(FolderListingTest, LinksAreFilesAndNeverFollowed)
 {
+    if (!MappedDrives::SymlinksCanBeMade())
+        GTEST_SKIP() << "no symbolic links can be made here";
     MappedDrives drives({'C'});
     drives.MakeFile(QStringLiteral("C:\\target\\big.dat"), 100000);
     const QString target = drives.HostPath(QStringLiteral("C:\\target"));
@@ -100,6 +118,7 @@ TEST(FolderListingTest, LinksAreFilesAndNeverFollowed)
         EXPECT_FALSE(listing.IsFolder(i)) << listing.Name(i).toStdString();
         const TFindData& data = listing.Entry(i);
         EXPECT_FALSE(data.IsFolder());
+#ifndef Q_OS_WIN
         struct stat own;
         ASSERT_EQ(::lstat(QFile::encodeName(
                               drives.HostPath(QStringLiteral("C:\\Temp\\") + data.cFileName))
@@ -107,6 +126,7 @@ TEST(FolderListingTest, LinksAreFilesAndNeverFollowed)
                       &own),
             0);
         EXPECT_EQ(data.nFileSize, qint64(own.st_size)) << "the link's own size";
+#endif
     }
     EXPECT_FALSE(HasSubfolder(QStringLiteral("C:\\Temp")));
     EXPECT_EQ(listing.Matching(u"*.dat"), std::vector<int> {1});
@@ -152,6 +172,8 @@ TEST(FolderListingTest, PseudoFileSystemsAreNotFoldersOfTheRoot)
     TDriveTable::SetCurrent(previous);
 }
 
+// A Windows name can hold neither a backslash nor bytes that are no text.
+#ifndef Q_OS_WIN
 TEST(FolderListingTest, LeavesOutNamesWithoutAWindowsForm)
 {
     MappedDrives drives({'C'});
@@ -174,7 +196,10 @@ TEST(FolderListingTest, LeavesOutNamesWithoutAWindowsForm)
     // QDir cannot name it to remove it.
     ::unlink(invalid.constData());
 }
+#endif
 
+// Windows hands out size and time with the name; only Linux looks them up afterwards.
+#ifndef Q_OS_WIN
 TEST(FolderListingTest, VanishedEntryKeepsItsNameWithSizeAndTimeZero)
 {
     MappedDrives drives({'C'});
@@ -190,6 +215,7 @@ TEST(FolderListingTest, VanishedEntryKeepsItsNameWithSizeAndTimeZero)
     EXPECT_EQ(data.ftLastWriteTime, 0);
     EXPECT_EQ(listing.Entry(1).nFileSize, 60);
 }
+#endif
 
 TEST(FolderListingTest, ReadFailsWithAnEmptyListing)
 {
@@ -252,6 +278,8 @@ TEST(FolderListingTest, SubfolderReadFromItsParentListsWhatAFullReadLists)
         ASSERT_TRUE(held.Read(QStringLiteral("C:\\Temp")));
     TFolderListing parentWithoutDescriptor;
     ASSERT_TRUE(parentWithoutDescriptor.Read(QStringLiteral("C:\\Temp")));
+    if (!MappedDrives::SymlinksCanBeMade())
+        GTEST_SKIP() << "no symbolic links can be made here to swap for the folder";
     const QString swapped = drives.HostPath(QStringLiteral("C:\\Temp\\Swapped"));
     ASSERT_TRUE(QDir(swapped).removeRecursively());
     drives.MakeSymlink(QStringLiteral("C:\\Temp\\Swapped"), drives.HostFolder(u'C'));
@@ -273,7 +301,10 @@ TEST(FolderListingTest, AsciiAndOtherNamesShareOneOrderAndOneMatching)
         QStringLiteral("file_"), // "_" (0x5F) after "Z" (0x5A)
         QString::fromUtf8("file\xc3\xa9"), // é, upper-cased É (0xC9)
         QString::fromUtf8("\xc4\xb1"), // dotless ı: upper-cased "I"
-        QStringLiteral("K"), QStringLiteral("k"),
+        QStringLiteral("K"),
+#ifndef Q_OS_WIN
+        QStringLiteral("k"), // one file with "K" where names keep no case
+#endif
         QStringLiteral("Report-2020-a"), // the same first 8 units as the next, then A < B
         QStringLiteral("report-2020-B"), QStringLiteral("Z"), QStringLiteral("~t"),
         QString::fromUtf8("\xc3\xa9"),
@@ -300,8 +331,11 @@ TEST(FolderListingTest, AsciiAndOtherNamesShareOneOrderAndOneMatching)
         {"*\xc3\xa9", {QString::fromUtf8("file\xc3\xa9"), QString::fromUtf8("\xc3\xa9")}},
         {"?",
             {QStringLiteral("a"), QStringLiteral("B"), QString::fromUtf8("\xc4\xb1"),
-                QStringLiteral("K"), QStringLiteral("k"), QStringLiteral("Z"),
-                QString::fromUtf8("\xc3\xa9")}},
+                QStringLiteral("K"),
+#ifndef Q_OS_WIN
+                QStringLiteral("k"),
+#endif
+                QStringLiteral("Z"), QString::fromUtf8("\xc3\xa9")}},
         {"file?",
             {QStringLiteral("fileZ"), QStringLiteral("file_"), QString::fromUtf8("file\xc3\xa9")}},
         {"??.TMP", {QString::fromUtf8("\xf0\x9f\x98\x80.tmp")}},
@@ -322,6 +356,8 @@ TEST(FolderListingTest, AsciiAndOtherNamesShareOneOrderAndOneMatching)
     }
 }
 
+// Windows names are text; only Linux ones can be bytes that decode to none.
+#ifndef Q_OS_WIN
 // A name is kept, as the text the locale decodes, exactly when that text encodes back to the
 // host's bytes; well-formed UTF-8 takes a shorter way there that must agree.
 TEST(FolderListingTest, KeepsExactlyTheNamesThatComeBackToTheirBytes)
@@ -364,6 +400,7 @@ TEST(FolderListingTest, KeepsExactlyTheNamesThatComeBackToTheirBytes)
     for (const QByteArray& raw : names)
         ::unlink((host + '/' + raw).constData());
 }
+#endif
 
 TEST(FolderListingTest, MovedListingKeepsItsEntries)
 {
@@ -376,6 +413,8 @@ TEST(FolderListingTest, MovedListingKeepsItsEntries)
     EXPECT_EQ(second.Entry(0).nFileSize, 11);
 }
 
+// The mount table read from /proc/self/mountinfo is Linux's; Windows lists its drive letters.
+#ifndef Q_OS_WIN
 // A fake removable test: 8:16 is a removable disk, 8:17 its partition.
 bool FakeRemovable(quint32 major, quint32 minor)
 {
@@ -452,5 +491,6 @@ TEST(MountTableTest, DecodesOctalEscapes)
     EXPECT_EQ(DecodeMountinfoEscapes("/a\\040b\\011c\\134d\\012"), QByteArray("/a b\tc\\d\n"));
     EXPECT_EQ(DecodeMountinfoEscapes("/a\\0x\\9"), QByteArray("/a\\0x\\9")) << "not an escape";
 }
+#endif
 
 } // namespace
