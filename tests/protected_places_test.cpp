@@ -1,8 +1,11 @@
 #include "engine/JunkDelThread.h"
 #include "engine/ProtectedPlaces.h"
+#include "model/DefaultTypes.h"
 #include "model/norvikObjs.h"
+#include "platform/HostFolders.h"
 #include "platform/NamedEvent.h"
 #include "support/MappedDrives.h"
+#include "support/QtPrinting.h"
 #include "support/ScopedVariable.h"
 #include "support/WaitFor.h"
 
@@ -260,5 +263,195 @@ TEST(ProtectedPlaceList, RootIsProtectedOnlyWhenItIsNotTheHome)
     folders.Home = real + u"/root"_qs;
     EXPECT_EQ(TProtectedPlaces(folders).PlaceAt(real, context, u"root"_qs), nullptr);
 }
+
+#ifdef _WIN32
+
+// C: is a small Windows drive with the system's folders and a profile whose AppData holds the
+// temporary folder, the environment naming them as Windows does; D: a data drive. Every folder
+// holds one file, named after the folder, that a type taking "*.*" would take.
+class WindowsPlacesTest : public ::testing::Test {
+protected:
+    WindowsPlacesTest()
+    {
+        for (const char* folder : kFolders)
+            drives.MakeFile(QString::fromLatin1(folder) + u"\\x.dat"_qs, 1);
+        for (const char* file :
+            {"C:\\pagefile.sys", "C:\\hiberfil.sys", "D:\\SWAPFILE.SYS", "D:\\Data\\pagefile.sys"})
+            drives.MakeFile(QString::fromLatin1(file), 1);
+    }
+
+    static constexpr const char* kFolders[] = {"C:\\Windows", "C:\\Windows\\System32",
+        "C:\\Windows\\Temp", "C:\\Program Files\\App", "C:\\Program Files (x86)",
+        "C:\\ProgramData\\App", "C:\\Users\\u\\Documents", "C:\\Users\\u\\AppData\\Roaming\\App",
+        "C:\\Users\\u\\AppData\\Local\\App", "C:\\Users\\u\\AppData\\Local\\Temp",
+        "C:\\Users\\u\\AppData\\Local\\Temp\\2\\sub", "C:\\Users\\u\\AppData\\Local\\Tidax 2013",
+        "C:\\$Recycle.Bin\\S-1-5-21", "C:\\System Volume Information", "C:\\RECYCLER",
+        "D:\\$RECYCLE.BIN", "D:\\Recycled", "D:\\Data\\$Recycle.Bin"};
+
+    QString Host(const char* windowsPath) const
+    {
+        return QDir::toNativeSeparators(drives.HostPath(QString::fromLatin1(windowsPath)));
+    }
+
+    MappedDrives drives {'C', 'D'};
+    // Windows lets a name be spelt in any case: the environment need not spell it as the disk.
+    ScopedVariable windowsFolder {"windir", Host("C:\\WINDOWS")};
+    ScopedVariable systemRoot {"SystemRoot", Host("C:\\WINDOWS")};
+    ScopedVariable programFiles {"ProgramFiles", Host("C:\\Program Files")};
+    ScopedVariable programFiles32 {"ProgramFiles(x86)", Host("C:\\Program Files (x86)")};
+    ScopedVariable programData {"ProgramData", Host("C:\\ProgramData")};
+    ScopedVariable roaming {"APPDATA", Host("C:\\Users\\u\\AppData\\Roaming")};
+    ScopedVariable local {"LOCALAPPDATA", Host("C:\\Users\\u\\AppData\\Local")};
+    // A remote desktop session's temporary folder lies a level below Temp, as the Internet cache
+    // lies levels below AppData\Local.
+    ScopedVariable temp {"TEMP", Host("C:\\Users\\u\\AppData\\Local\\TEMP\\2")};
+    ScopedVariable tmp {"TMP", Host("C:\\Users\\u\\AppData\\Local\\TEMP\\2")};
+};
+
+TEST_F(WindowsPlacesTest, AllLocalDrivesLeaveOutTheSystemAndTheRecycleBinButNotTheTemporaryFolder)
+{
+    const TSearchResult result = Search({});
+
+    EXPECT_EQ(result.Taken,
+        Sorted({
+            u"C:\\Users\\u\\AppData\\Local\\Temp\\2\\sub\\x.dat"_qs,
+            u"C:\\Users\\u\\Documents\\x.dat"_qs,
+            u"D:\\Data\\$Recycle.Bin\\x.dat"_qs, // a Recycle Bin only at a drive root
+            u"D:\\Data\\pagefile.sys"_qs, // the system's only at a drive root
+        }));
+    // The paging and hibernation files stay.
+    EXPECT_EQ(result.NumProt, 3);
+    EXPECT_EQ(result.NumDel, result.Taken.size() + result.NumProt);
+    EXPECT_EQ(result.Skipped,
+        Sorted({
+            u"C:\\$Recycle.Bin"_qs,
+            u"C:\\Program Files"_qs,
+            u"C:\\Program Files (x86)"_qs,
+            u"C:\\ProgramData"_qs,
+            u"C:\\RECYCLER"_qs,
+            u"C:\\System Volume Information"_qs,
+            u"C:\\Users\\u\\AppData\\Local"_qs,
+            u"C:\\Users\\u\\AppData\\Roaming"_qs,
+            u"C:\\Windows"_qs,
+            u"D:\\$RECYCLE.BIN"_qs,
+            u"D:\\Recycled"_qs,
+        }));
+    // C:, Users, u, AppData, Documents, Temp\2, sub; D:, Data and the $Recycle.Bin in it: nothing
+    // on the way down to Temp\2 counts as searched.
+    EXPECT_EQ(result.NumDir, 10);
+}
+
+TEST_F(WindowsPlacesTest, SystemPlaceNamedByTheTypeIsSearched)
+{
+    struct TCase {
+        const char* Folder;
+        QStringList Taken;
+    };
+    const TCase cases[] = {
+        {"C:\\Windows\\Temp", {u"C:\\Windows\\Temp\\x.dat"_qs}},
+        {"c:\\windows\\",
+            Sorted({u"c:\\windows\\System32\\x.dat"_qs, u"c:\\windows\\Temp\\x.dat"_qs,
+                u"c:\\windows\\x.dat"_qs})},
+        {"C:\\Program Files\\App", {u"C:\\Program Files\\App\\x.dat"_qs}},
+        // Inside AppData\Local, the program's data folder still stays.
+        {"C:\\Users\\u\\AppData\\Local",
+            Sorted({u"C:\\Users\\u\\AppData\\Local\\App\\x.dat"_qs,
+                u"C:\\Users\\u\\AppData\\Local\\Temp\\2\\sub\\x.dat"_qs,
+                u"C:\\Users\\u\\AppData\\Local\\Temp\\x.dat"_qs})},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        const TSearchResult result = Search({{QString::fromLatin1(c.Folder), 0}});
+        EXPECT_EQ(result.Taken, c.Taken);
+    }
+}
+
+TEST_F(WindowsPlacesTest, RecycleBinAndDataFolderAreNeverEnteredEvenWhenNamed)
+{
+    for (const char* folder : {"C:\\$Recycle.Bin", "c:\\$recycle.bin\\S-1-5-21\\",
+             "C:\\System Volume Information", "C:\\RECYCLER", "D:\\$RECYCLE.BIN", "D:\\Recycled",
+             "C:\\Users\\u\\AppData\\Local\\Tidax 2013",
+             "c:\\users\\U\\appdata\\local\\TIDAX 2013\\logs"}) {
+        SCOPED_TRACE(folder);
+        const TSearchResult result = Search({{QString::fromLatin1(folder), 0}});
+        EXPECT_TRUE(result.Taken.isEmpty());
+        EXPECT_EQ(result.NumDir, 0);
+        QString named = QString::fromLatin1(folder);
+        if (named.endsWith(u'\\'))
+            named.chop(1);
+        EXPECT_EQ(result.Skipped, QStringList {named});
+    }
+}
+
+TEST_F(WindowsPlacesTest, DefaultTypesStillFindTheTemporaryFiles)
+{
+    drives.MakeFile(u"C:\\Users\\u\\AppData\\Local\\Temp\\2\\a.tmp"_qs, 1);
+    drives.MakeFile(u"C:\\Windows\\Temp\\b.tmp"_qs, 1);
+    drives.MakeFile(u"C:\\ProgramData\\App\\c.tmp"_qs, 1);
+    const QList<TJunkFileObj> types = DefaultJunkTypes(false);
+    const auto searchOf = [&types](const QString& typeName) {
+        for (const TJunkFileObj& type : types) {
+            if (type.TypName() == typeName)
+                return Search(type.Dirs(), type.Deletes());
+        }
+        ADD_FAILURE() << "no default type " << typeName.toStdString();
+        return TSearchResult();
+    };
+
+    // "Temp folders" names the temporary folder; "Temporary files" searches every drive and
+    // reaches it through AppData\Local, but not the system's own temporary folder.
+    EXPECT_EQ(searchOf(u"Temp folders"_qs).Taken,
+        QStringList({u"C:\\Users\\u\\AppData\\Local\\TEMP\\2\\a.tmp"_qs}));
+    EXPECT_EQ(searchOf(u"Temporary files"_qs).Taken,
+        QStringList({u"C:\\Users\\u\\AppData\\Local\\Temp\\2\\a.tmp"_qs}));
+}
+
+// The places of the Wine or Windows the tests run on, as its own drive C: holds them; nothing
+// in them is read but their identity.
+TEST(WindowsHostPlaces, SystemFoldersOfThisHostAreProtected)
+{
+    const TProtectedPlaces places = TProtectedPlaces::ForThisHost();
+    const auto placeAt = [&places](const QString& path) {
+        const QString real = QFileInfo(path).canonicalFilePath();
+        const qsizetype slash = real.lastIndexOf(u'/');
+        QString parent = real.left(slash);
+        if (parent.size() == 2)
+            parent += u'/';
+        return places.PlaceAt(parent, places.ContextOf(parent), real.mid(slash + 1));
+    };
+
+    // The tests point LOCALAPPDATA at a folder of their own; APPDATA stays the profile's.
+    const QString roaming = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    const QString local = QDir::cleanPath(roaming + u"/../Local"_qs);
+    struct TCase {
+        QString Path;
+        bool Protected;
+    };
+    const TCase cases[] = {
+        {HostSystemFolder(), true}, {u"C:/Program Files"_qs, true},
+        {u"C:/Program Files (x86)"_qs, true}, {u"C:/ProgramData"_qs, true}, {roaming, true},
+        {local, true}, {u"C:/users"_qs, false},
+        {HostSystemFolder() + u"/temp"_qs, false}, // searched when a type names it
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        ASSERT_TRUE(QFileInfo(c.Path).isDir());
+        const TPlace* place = placeAt(c.Path);
+        EXPECT_EQ(place != nullptr, c.Protected);
+        if (place) {
+            EXPECT_EQ(place->Kind, TPlaceKind::Protected);
+        }
+    }
+
+    // The Internet cache, levels below AppData\Local, is still searched from the drive root.
+    const QString cache = QFileInfo(HostInternetCache()).canonicalFilePath();
+    ASSERT_TRUE(cache.startsWith(local + u'/', Qt::CaseInsensitive)) << cache.toStdString();
+    const TPlace* localPlace = placeAt(local);
+    ASSERT_NE(localPlace, nullptr);
+    EXPECT_TRUE(localPlace->SearchedBelow.contains(cache.mid(local.size() + 1)))
+        << localPlace->SearchedBelow.join(u", "_qs).toStdString();
+}
+
+#endif
 
 } // namespace

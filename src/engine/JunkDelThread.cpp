@@ -270,7 +270,7 @@ void TJunkDelThread::SearchFolder(const QString& D, qint32 mode, const TFolderLi
     }
     size_t nextEntered = 0;
     if (mode != 2) {
-        fKeepServerLocks = here.IsTemp;
+        fFilesContext = here;
         SearchFiles(D, listing);
         ++fNumDir;
     }
@@ -310,32 +310,48 @@ void TJunkDelThread::SearchFolder(const QString& D, qint32 mode, const TFolderLi
             ++nextEntered;
         const bool announced
             = subfolders && nextEntered < entered.size() && entered[nextEntered] == i;
-        if (place)
-            SearchBelowPlace(subfolder, *place, listing, i);
-        else if (announced)
+        if (place) {
+            NoteSkipped(subfolder);
+            SearchBelowPlace(subfolder, place->SearchedBelow, listing, i);
+        } else if (announced) {
             SearchFolder(subfolder, 0, &listing, i, &subfolders, int(nextEntered));
-        else
+        } else {
             SearchFolder(subfolder, 0, &listing, i);
+        }
         fHostFolder.truncate(hostLength);
     }
 }
 
 void TJunkDelThread::SearchBelowPlace(
-    const QString& D, const TPlace& place, const TFolderListing& parent, int index)
+    const QString& D, const QStringList& searchedBelow, const TFolderListing& parent, int index)
 {
-    NoteSkipped(D);
     TFolderListing listing;
     listing.ReadSubfolder(parent, index);
+    const Qt::CaseSensitivity nameCase = HostNameCase();
     const int count = listing.Count();
     for (int i = 0; i < count; ++i) {
         if (StopRequested())
             break;
+        if (!listing.IsFolder(i))
+            continue;
         const QString& name = listing.Name(i);
-        if (!listing.IsFolder(i) || !place.SearchedBelow.contains(name))
+        bool searched = false;
+        QStringList deeper; // what lies further down this way
+        for (const QString& path : searchedBelow) {
+            if (path.compare(name, nameCase) == 0)
+                searched = true;
+            else if (path.size() > name.size() && path.startsWith(name, nameCase)
+                && path[name.size()] == u'/')
+                deeper.append(path.mid(name.size() + 1));
+        }
+        if (!searched && deeper.isEmpty())
             continue;
         const qsizetype hostLength = fHostFolder.size();
         fHostFolder.append(u'/').append(name);
-        SearchFolder(D + u'\\' + name, 0, &listing, i);
+        if (searched)
+            SearchFolder(D + u'\\' + name, 0, &listing, i);
+        else
+            SearchBelowPlace(D + u'\\' + name, deeper, listing, i);
         fHostFolder.truncate(hostLength);
     }
 }
@@ -344,11 +360,6 @@ void TJunkDelThread::NoteSkipped(const QString& windowsFolder)
 {
     if (!fSkipped.contains(windowsFolder))
         fSkipped.append(windowsFolder);
-}
-
-bool TJunkDelThread::KeptByHost(QStringView name) const
-{
-    return fKeepServerLocks && TProtectedPlaces::IsServerLock(name);
 }
 
 void TJunkDelThread::SearchFiles(const QString& D, TFolderListing& listing)
@@ -383,7 +394,7 @@ void TJunkDelThread::SearchFiles(const QString& D, TFolderListing& listing)
                 ++fNumRes;
                 continue;
             }
-            if (fTJ.MatchProts(D, name) || KeptByHost(name)) {
+            if (fTJ.MatchProts(D, name) || TProtectedPlaces::KeptByHost(fFilesContext, name)) {
                 ++fNumProt;
                 continue;
             }

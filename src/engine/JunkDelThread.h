@@ -90,20 +90,19 @@ private:
 
     // Records a place left out, once per search.
     void NoteSkipped(const QString& windowsFolder);
-    // Files that stay in the folder being searched whatever the type says (the X server's
-    // locks in a temporary folder); they count as protected.
-    bool KeptByHost(QStringView name) const;
-    // The subfolders of a protected place that are searched all the same when the walk reaches
-    // it, and nothing else there.
-    void SearchBelowPlace(
-        const QString& D, const TPlace& place, const TFolderListing& parent, int index);
+    // The folders below a protected place that are searched all the same when the walk reaches
+    // it (relative paths, "/" separators), and nothing else there.
+    void SearchBelowPlace(const QString& D, const QStringList& searchedBelow,
+        const TFolderListing& parent, int index);
 
     TJDoneType fWhenDone;
     // What this search leaves alone, as the host and the environment said when it started.
     TProtectedPlaces fPlaces;
     // The folder being searched as a host path without links, built along the walk.
     QString fHostFolder;
-    bool fKeepServerLocks = false; // the folder being searched is a temporary folder
+    // The folder whose files are being searched, for the files the host keeps there whatever
+    // the type says (they count as protected).
+    TFolderContext fFilesContext;
     // The type's file specifications, prepared once for the whole search, in list order.
     struct TPreparedSpec {
         TWildcard Wildcard;

@@ -14,14 +14,6 @@
 
 namespace {
 
-// Below the root of the host; /root only when it is not the home, /var with its tmp searched.
-constexpr const char* kSystemFolders[] = {"bin", "boot", "dev", "etc", "lib", "lib32", "lib64",
-    "libx32", "opt", "proc", "root", "run", "sbin", "snap", "srv", "sys", "usr", "var"};
-
-// Below the home: where programs keep the user's settings, keys, mail and browser profiles.
-constexpr const char* kHomeStores[]
-    = {".ssh", ".gnupg", ".pki", ".mozilla", ".thunderbird", ".var/app", "snap"};
-
 // The socket folders of the X server and its companions, which systemd-tmpfiles never ages out
 // of /tmp; a program that loses its socket loses its clients.
 constexpr QLatin1StringView kTempSocketFolders[] = {QLatin1StringView(".X11-unix"),
@@ -46,31 +38,6 @@ QString Below(const QString& folder, const QString& name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-// An XDG base folder: absolute values only, as the XDG rules say, else the default.
-QString XdgFolder(const char* variable, const QString& home, const char* fallback)
-{
-    const QString value = QFile::decodeName(qgetenv(variable));
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return QDir::cleanPath(value);
-    return Below(home, QString::fromLatin1(fallback));
-}
-
-bool IsTrashName(QStringView name)
-{
-    constexpr QLatin1StringView trash {".Trash"};
-    if (!name.startsWith(trash))
-        return false;
-    if (name.size() == trash.size())
-        return true;
-    if (name.size() < trash.size() + 2 || name[trash.size()] != u'-')
-        return false;
-    for (const QChar c : name.mid(trash.size() + 1)) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
 bool IsKeptTempFolder(QStringView name)
 {
     for (const QLatin1StringView socketFolder : kTempSocketFolders) {
@@ -80,42 +47,35 @@ bool IsKeptTempFolder(QStringView name)
     return name.startsWith(kServicePrivatePrefix);
 }
 
+// The form a folder name is looked up in: folded where the host ignores case.
+QString NameKey(const QString& name)
+{
+    return HostNameCase() == Qt::CaseSensitive ? name : name.toCaseFolded();
+}
+
+// The folder holding `hostPath`; a root ("/", "C:/") is its own.
 QString ParentOf(const QString& hostPath)
 {
     const qsizetype slash = hostPath.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : hostPath.left(slash);
+    if (slash < 0)
+        return hostPath;
+    // The first slash belongs to the root it ends.
+    if (hostPath.indexOf(u'/') == slash)
+        return hostPath.left(slash + 1);
+    return hostPath.left(slash);
 }
 
-} // namespace
-
-void RegisterDataFolder(const QString& hostFolder)
+THostFolders HostFoldersNow()
 {
-    std::lock_guard lock(gRegisteredLock);
-    if (!gRegisteredDataFolders.contains(hostFolder))
-        gRegisteredDataFolders.append(hostFolder);
-}
-
-THostFolders THostFolders::FromEnvironment()
-{
+    QString root = QStringLiteral("/");
     THostFolders folders;
     {
         std::lock_guard lock(gRegisteredLock);
         if (!gSystemRoot.isEmpty())
-            folders.Root = gSystemRoot;
+            root = gSystemRoot;
+        folders = HostPlaceFolders(root);
         folders.DataFolders = gRegisteredDataFolders;
     }
-    folders.Home = QDir::cleanPath(QDir::homePath());
-    folders.ConfigHome = XdgFolder("XDG_CONFIG_HOME", folders.Home, ".config");
-    folders.DataHome = XdgFolder("XDG_DATA_HOME", folders.Home, ".local/share");
-    folders.StateHome = XdgFolder("XDG_STATE_HOME", folders.Home, ".local/state");
-
-    const QString tempDir = QFile::decodeName(qgetenv("TMPDIR"));
-    if (!tempDir.isEmpty() && QDir::isAbsolutePath(tempDir))
-        folders.TempFolders.append(QDir::cleanPath(tempDir));
-    // The X server keeps its locks in /tmp whatever TMPDIR says.
-    folders.TempFolders.append(Below(folders.Root, QStringLiteral("tmp")));
-    folders.TempFolders.append(Below(folders.Root, QStringLiteral("var/tmp")));
-
     folders.DataFolders.append(QDir::cleanPath(DataFolder()));
 
     // The kernel names mount points without links already; resolving them again could hang on
@@ -130,30 +90,26 @@ THostFolders THostFolders::FromEnvironment()
     return folders;
 }
 
+} // namespace
+
+void RegisterDataFolder(const QString& hostFolder)
+{
+    std::lock_guard lock(gRegisteredLock);
+    if (!gRegisteredDataFolders.contains(hostFolder))
+        gRegisteredDataFolders.append(hostFolder);
+}
+
 TProtectedPlaces::TProtectedPlaces(const THostFolders& folders)
 {
-    const QString realHome = RealPath(folders.Home);
-    for (const char* name : kSystemFolders) {
-        const QString path = Below(folders.Root, QString::fromLatin1(name));
-        if (qstrcmp(name, "root") == 0 && !realHome.isEmpty() && RealPath(path) == realHome)
-            continue;
-        TPlace place;
-        if (qstrcmp(name, "var") == 0)
-            place.SearchedBelow = QStringList {QStringLiteral("tmp")};
-        Add(path, place);
-    }
-
-    for (const QString& store : {folders.ConfigHome, folders.DataHome, folders.StateHome})
-        Add(store, TPlace {});
-    if (!folders.Home.isEmpty()) {
-        for (const char* name : kHomeStores)
-            Add(Below(folders.Home, QString::fromLatin1(name)), TPlace {});
-    }
-
-    // Last, so that a place both protected and never entered is never entered.
+    // Each system place before the places never entered, so that a place both protected and
+    // never entered is never entered.
     const TPlace never {TPlaceKind::NeverEntered, {}};
-    if (!folders.DataHome.isEmpty())
-        Add(Below(folders.DataHome, QStringLiteral("Trash")), never);
+    for (TSystemPlace& place : HostSystemPlaces(folders)) {
+        if (place.NeverEntered)
+            Add(place.HostPath, never);
+        else
+            Add(place.HostPath, TPlace {TPlaceKind::Protected, std::move(place.SearchedBelow)});
+    }
     for (const QString& dataFolder : folders.DataFolders)
         Add(dataFolder, never);
 
@@ -174,7 +130,7 @@ void TProtectedPlaces::SetSystemRoot(const QString& hostFolder)
 
 TProtectedPlaces TProtectedPlaces::ForThisHost()
 {
-    return TProtectedPlaces(THostFolders::FromEnvironment());
+    return TProtectedPlaces(HostFoldersNow());
 }
 
 void TProtectedPlaces::Add(const QString& hostPath, TPlace place)
@@ -194,7 +150,7 @@ void TProtectedPlaces::Add(const QString& hostPath, TPlace place)
     }
     fByIdentity.insert(identity, fPlaces.size());
     fPlaces.push_back(std::move(place));
-    fNames.insert(real.mid(real.lastIndexOf(u'/') + 1));
+    fNames.insert(NameKey(real.mid(real.lastIndexOf(u'/') + 1)));
 }
 
 QString TProtectedPlaces::RealHostPathFor(const QString& windowsFolder)
@@ -216,11 +172,11 @@ const TPlace* TProtectedPlaces::PlaceAt(
 {
     static const TPlace trash {TPlaceKind::NeverEntered, {}};
     static const TPlace keptInTemp {TPlaceKind::Protected, {}};
-    if (context.IsTop && IsTrashName(name))
+    if (context.IsTop && IsNeverEnteredAtTop(name))
         return &trash;
     if (context.IsTemp && IsKeptTempFolder(name))
         return &keptInTemp;
-    if (hostFolder.isEmpty() || !fNames.contains(name))
+    if (hostFolder.isEmpty() || !fNames.contains(NameKey(name)))
         return nullptr;
 
     TFileIdentity entry;
@@ -235,15 +191,20 @@ bool TProtectedPlaces::NeverEntered(const QString& realHostFolder) const
 {
     if (realHostFolder.isEmpty())
         return false;
+    const Qt::CaseSensitivity nameCase = HostNameCase();
     for (const QString& place : fNeverEnteredPaths) {
-        if (realHostFolder == place || realHostFolder.startsWith(Below(place, QString())))
+        if (realHostFolder.compare(place, nameCase) == 0
+            || realHostFolder.startsWith(Below(place, QString()), nameCase))
             return true;
     }
-    for (QString folder = realHostFolder; folder.size() > 1; folder = ParentOf(folder)) {
+    for (QString folder = realHostFolder;;) {
         const QString parent = ParentOf(folder);
-        if (IsTrashName(QStringView(folder).mid(parent.size() == 1 ? 1 : parent.size() + 1))
-            && fTops.contains(parent))
+        if (parent == folder)
+            break;
+        const qsizetype nameStart = parent.endsWith(u'/') ? parent.size() : parent.size() + 1;
+        if (IsNeverEnteredAtTop(QStringView(folder).mid(nameStart)) && fTops.contains(parent))
             return true;
+        folder = parent;
     }
     return false;
 }
@@ -254,4 +215,9 @@ bool TProtectedPlaces::IsServerLock(QStringView name)
     constexpr QLatin1StringView suffix {"-lock"};
     return name.size() >= 3 + suffix.size() && name.startsWith(QLatin1StringView(".X"))
         && name[2] >= u'0' && name[2] <= u'9' && name.endsWith(suffix);
+}
+
+bool TProtectedPlaces::KeptByHost(const TFolderContext& context, QStringView name)
+{
+    return (context.IsTemp && IsServerLock(name)) || (context.IsTop && IsKeptAtTop(name));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SystemPlaces.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -9,8 +11,9 @@
 #include <vector>
 
 // The one list of places a search leaves alone on this host, beside the program's own folder
-// and the holding folders:
+// and the holding folders. The host's own part comes from platform/SystemPlaces.h.
 //
+// On Linux:
 // - Never entered, whoever reaches them, even a type that names them: every trash folder of the
 //   desktop ($XDG_DATA_HOME/Trash, and .Trash or .Trash-<digits> at the top of a mount or a
 //   drive) and the program's data folder (data file, recovery copy, settings, logs).
@@ -25,8 +28,19 @@
 //   .XIM-unix, .font-unix, .Test-unix and the services' private systemd-private-* folders count
 //   as protected places.
 //
-// Places are compared by the identity (device and inode) of the folder they resolve to, so a
-// link or a second spelling of a path does not lead past them.
+// On Windows:
+// - Never entered: $Recycle.Bin, RECYCLER, RECYCLED and System Volume Information at a drive
+//   root, in any case, and the program's data folder (%LOCALAPPDATA%\Tidax 2013, --data-dir).
+// - Entered only when a type names the place or a folder inside it: the Windows folder, Program
+//   Files, Program Files (x86), ProgramData, and the profile's AppData\Roaming and
+//   AppData\Local, as the system and the environment name them; the temporary folder and the
+//   Internet cache inside them are still searched from an ancestor.
+// - At a drive root the paging and hibernation files pagefile.sys, hiberfil.sys and
+//   swapfile.sys stay, counted as protected.
+//
+// Places are compared by the identity of the folder they resolve to (device and inode; volume
+// serial and file index on Windows), so a link or a second spelling of a path does not lead
+// past them.
 
 enum class TPlaceKind {
     NeverEntered,
@@ -35,25 +49,9 @@ enum class TPlaceKind {
 
 struct TPlace {
     TPlaceKind Kind = TPlaceKind::Protected;
-    // Subfolders searched all the same when the place is reached from an ancestor (tmp in /var);
-    // the place's own files and its other subfolders stay.
+    // Folders inside it (relative paths, "/" separators) searched all the same when the place is
+    // reached from an ancestor (tmp in /var); the place's own files and its other subfolders stay.
     QStringList SearchedBelow;
-};
-
-// The host folders the list is made from, as host paths. Read from the environment at the start
-// of a search; a test gives its own.
-struct THostFolders {
-    QString Root = QStringLiteral("/"); // the system folders are named below it
-    QString Home;
-    QString ConfigHome;
-    QString DataHome;
-    QString StateHome;
-    QStringList TempFolders;
-    QStringList DataFolders;
-    // Tops of mounts and drive roots, where a .Trash folder is a trash folder; without links.
-    QStringList Tops;
-
-    static THostFolders FromEnvironment();
 };
 
 // A data folder in use other than the default one (the command line's --data-dir): searches
@@ -91,6 +89,9 @@ public:
 
     // The X server's lock files, kept in a temporary folder whatever a type says.
     static bool IsServerLock(QStringView name);
+    // A file of a folder in `context` that the host keeps whatever a type says: the X server's
+    // locks in a temporary folder, the system's paging and hibernation files at a drive root.
+    static bool KeptByHost(const TFolderContext& context, QStringView name);
 
 private:
     struct TIdentity {
