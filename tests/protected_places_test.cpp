@@ -450,6 +450,19 @@ TEST(WindowsHostPlaces, SystemFoldersOfThisHostAreProtected)
     ASSERT_NE(localPlace, nullptr);
     EXPECT_TRUE(localPlace->SearchedBelow.contains(cache.mid(local.size() + 1)))
         << localPlace->SearchedBelow.join(u", "_qs).toStdString();
+
+    // The default types that name the Internet cache and the temporary folder are let in.
+    int named = 0;
+    for (const TJunkFileObj& type : DefaultJunkTypes(false)) {
+        if (type.TypName() != u"Internet Explorer cache"_qs && type.TypName() != u"Temp folders"_qs)
+            continue;
+        ++named;
+        SCOPED_TRACE(type.TypName().toStdString());
+        ASSERT_EQ(type.Dirs().size(), 1);
+        EXPECT_FALSE(
+            places.NeverEntered(TProtectedPlaces::RealHostPathFor(type.Dirs().front().Folder)));
+    }
+    EXPECT_EQ(named, 2);
 }
 
 #endif
