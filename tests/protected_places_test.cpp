@@ -443,6 +443,14 @@ TEST(WindowsHostPlaces, SystemFoldersOfThisHostAreProtected)
         }
     }
 
+    // The system's drive is a drive root, where the Recycle Bin is never entered.
+    const TFolderContext systemDrive = places.ContextOf(HostSystemFolder().left(3));
+    EXPECT_TRUE(systemDrive.IsTop);
+    const TPlace* recycleBin
+        = places.PlaceAt(HostSystemFolder().left(3), systemDrive, u"$Recycle.Bin"_qs);
+    ASSERT_NE(recycleBin, nullptr);
+    EXPECT_EQ(recycleBin->Kind, TPlaceKind::NeverEntered);
+
     // The Internet cache, levels below AppData\Local, is still searched from the drive root.
     const QString cache = QFileInfo(HostInternetCache()).canonicalFilePath();
     ASSERT_TRUE(cache.startsWith(local + u'/', Qt::CaseInsensitive)) << cache.toStdString();
