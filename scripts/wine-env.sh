@@ -27,8 +27,10 @@ wine_env_start() {
   WINEDLLOVERRIDES="mscoree=d;mshtml=d" wineboot --init >/dev/null 2>&1
   # Debian's Wine does not find the fonts of fonts-wine by itself; without Tahoma, the font a
   # Windows dialog asks for, Qt falls back to whatever family comes first.
+  # Liberation's fonts go beside them: programs that read the Fonts folder themselves (Qt's
+  # offscreen platform in the window tests) find Arial's metric twin there.
   local font
-  for font in /usr/share/wine/fonts/*.ttf; do
+  for font in /usr/share/wine/fonts/*.ttf /usr/share/fonts/truetype/liberation2/*.ttf; do
     [ -e "$font" ] && ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
   done
   # Arial and its kin are Windows' own fonts; Liberation's have the same metrics, and Wine shows
