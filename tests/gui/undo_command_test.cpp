@@ -3,7 +3,10 @@
 #include "app/gui/mainu.h"
 #include "common/specialfolders.h"
 #include "gui/MessageDialog.h"
+#include "model/CleanupMethod.h"
 #include "model/DataFile.h"
+#include "platform/FileOperations.h"
+#include "platform/Trash.h"
 #include "support/MappedDrives.h"
 #include "support/QtPrinting.h"
 #include "support/WaitFor.h"
@@ -21,9 +24,38 @@
 
 #include <gtest/gtest.h>
 
+// Test names and failures name the method instead of showing its bytes.
+void PrintTo(TCleanupMethod method, std::ostream* out)
+{
+    *out << (method == TCleanupMethod::RecycleBin ? "RecycleBin" : "HoldingFolder");
+}
+
 namespace {
 
-class UndoCommandTest : public TWindowTest {
+// Whether a file sent to the Recycle Bin can be found there again. Wine sends it to the desktop's
+// trash, out of the program's sight, so a run's bin entries cannot be undone there. The probe
+// is deleted from the bin again.
+bool BinGivesFilesBack(MappedDrives& drives)
+{
+    drives.MakeFile(QStringLiteral("C:\\Probe\\probe.tmp"), 1);
+    const TPathAnchor probe(QStringLiteral("C:\\Probe\\probe.tmp"));
+    int error = 0;
+    TTrashedEntry where;
+    if (probe.Error() != 0 || !TrashAnchoredFile(probe.Anchor(), &error, &where)
+        || where.TrashFolder.isEmpty())
+        return false;
+    TTrashFolders bin;
+    if (bin.Open(where.TrashFolder) == 0) {
+        TFileAnchor trashed;
+        trashed.FolderFd = bin.Files();
+        trashed.Name = where.Name;
+        DeleteAnchoredFile(trashed, &error);
+        bin.RemoveOrphanRecord(where.Name);
+    }
+    return true;
+}
+
+class UndoCommandTest : public TWindowTest, public ::testing::WithParamInterface<TCleanupMethod> {
 protected:
     void SetUp() override
     {
@@ -46,14 +78,16 @@ protected:
 
 // The command follows the last real run: off before any, on after one, off again once all of it
 // is back; it asks once with the counts, and the window keeps running while the files go back.
-TEST_F(UndoCommandTest, PutsBackTheLastRealRunAfterOneQuestion)
+TEST_P(UndoCommandTest, PutsBackTheLastRealRunAfterOneQuestion)
 {
+    if (GetParam() == TCleanupMethod::RecycleBin && !BinGivesFilesBack(drives))
+        GTEST_SKIP() << "the Recycle Bin is the desktop's here, out of the program's reach";
     const QString a = drives.MakeFile(QStringLiteral("C:\\Temp\\a.tmp"), 100);
     const QString b = drives.MakeFile(QStringLiteral("C:\\Temp\\sub\\b.tmp"), 50);
     TJunkFileObj type;
     type.SetTypName(QStringLiteral("Temp"));
     type.SetIsChecked(true);
-    type.SetBacktype(0);
+    type.SetBacktype(qint32(GetParam()));
     type.SetDirs({{QStringLiteral("C:\\Temp"), 0}});
     type.SetDeletes({QStringLiteral("*.tmp")});
     QDir().mkpath(DataFolder());
@@ -106,5 +140,9 @@ TEST_F(UndoCommandTest, PutsBackTheLastRealRunAfterOneQuestion)
     EXPECT_FALSE(window->aUndoRun->isEnabled()) << "nothing of the run is left to put back";
     EXPECT_TRUE(window->aCleanup->isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(Methods, UndoCommandTest,
+    ::testing::Values(TCleanupMethod::RecycleBin, TCleanupMethod::HoldingFolder),
+    [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 } // namespace
