@@ -4,6 +4,7 @@
 #include "platform/FolderPrefetch.h"
 #include "platform/NamedEvent.h"
 #include "support/MappedDrives.h"
+#include "support/ProcessCensus.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -12,34 +13,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <optional>
 #include <random>
 
 namespace {
 
-// Entries of a folder of this process's /proc.
-int CountIn(const char* folder)
-{
-    return int(QDir(QString::fromLatin1(folder))
-                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
-                   .size());
-}
-
 // Reader threads of any prefetch alive in this process, found by their name: other threads (a
 // finished worker still leaving, the runtime's own) come and go as they please.
 int ReaderThreads()
 {
-    int readers = 0;
-    for (const QString& task :
-        QDir(u"/proc/self/task"_qs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (comm.open(QIODevice::ReadOnly)
-            && comm.readAll().trimmed() == TFolderPrefetch::kReaderThreadName)
-            ++readers;
-    }
-    return readers;
+    return ThreadsNamed(TFolderPrefetch::kReaderThreadName);
 }
 
 // Readers for searches within a scope, reading ahead on this warm cache as on a cold disk; the
@@ -144,15 +127,15 @@ TEST(FolderPrefetch, SearchKeepsThePlainWalksOrderAndCountsAndEndsItsReaders)
 
     // The host's mount table is read, and then watched through a descriptor, on first use.
     TFolderListing().Read(u"C:"_qs);
-    const int descriptors = CountIn("/proc/self/fd");
+    const int handles = OpenHandles();
     for (const int readers : {1, 2, 4}) {
         SCOPED_TRACE(readers);
         TReadersForSearches ahead(readers);
         const TSeen read = Search();
         EXPECT_EQ(read.Actions, plain.Actions);
         EXPECT_EQ(read.Report, plain.Report);
-        EXPECT_EQ(CountIn("/proc/self/fd"), descriptors);
-        // A joined thread may linger in /proc for a moment after the join returns.
+        EXPECT_EQ(OpenHandles(), handles);
+        // A joined thread may still be listed for a moment after the join returns.
         EXPECT_TRUE(WaitFor([] { return ReaderThreads() == 0; }, 5000));
     }
 }
@@ -162,10 +145,10 @@ TEST(FolderPrefetch, StopEndsTheSearchWithinOneEntryAndTheReadersWithIt)
     MappedDrives drives({'C'});
     MakeTree(drives);
     TReadersForSearches ahead(4);
-    Search(); // the runtime's own descriptors are made by now
+    Search(); // the runtime's own handles are made by now
     // The host's mount table is read, and then watched through a descriptor, on first use.
     TFolderListing().Read(u"C:"_qs);
-    const int descriptors = CountIn("/proc/self/fd");
+    const int handles = OpenHandles();
 
     for (const int stopAfter : {1, 7, 60}) {
         SCOPED_TRACE(stopAfter);
@@ -173,8 +156,8 @@ TEST(FolderPrefetch, StopEndsTheSearchWithinOneEntryAndTheReadersWithIt)
         EXPECT_EQ(seen.Actions.size(), stopAfter);
         EXPECT_TRUE(seen.Report.isEmpty());
         EXPECT_TRUE(seen.Stopped);
-        EXPECT_EQ(CountIn("/proc/self/fd"), descriptors);
-        // A joined thread may linger in /proc for a moment after the join returns.
+        EXPECT_EQ(OpenHandles(), handles);
+        // A joined thread may still be listed for a moment after the join returns.
         EXPECT_TRUE(WaitFor([] { return ReaderThreads() == 0; }, 5000));
     }
 }
@@ -198,9 +181,11 @@ TListed Describe(TFolderListing& listing)
         const TFileAnchor anchor = listing.Anchor(i);
         if (!anchor.IsValid())
             continue;
-        struct stat folder;
-        EXPECT_EQ(::fstat(anchor.FolderFd, &folder), 0);
-        EXPECT_EQ(quint64(folder.st_ino), anchor.FolderInode);
+        quint64 device = 0;
+        quint64 inode = 0;
+        EXPECT_TRUE(HeldFolderIdentity(anchor.FolderFd, &device, &inode));
+        EXPECT_EQ(device, anchor.FolderDevice);
+        EXPECT_EQ(inode, anchor.FolderInode);
         listed.FolderDevice = anchor.FolderDevice;
         listed.FolderInode = anchor.FolderInode;
     }
@@ -258,7 +243,7 @@ TEST(FolderPrefetch, ReadersHandOverTheListingsTheWalkWouldRead)
     }
     // The host's mount table is read, and then watched through a descriptor, on first use.
     TFolderListing().Read(u"C:"_qs);
-    const int descriptors = CountIn("/proc/self/fd");
+    const int handles = OpenHandles();
     for (const bool planned : {false, true}) {
         SCOPED_TRACE(planned);
         TFolderListing parent;
@@ -277,8 +262,8 @@ TEST(FolderPrefetch, ReadersHandOverTheListingsTheWalkWouldRead)
         EXPECT_TRUE(WaitFor([] { return ReaderThreads() == 4; }));
         EXPECT_EQ(TakeAndCompare(announced, parent, indices), 20 + 20 * 2);
     }
-    EXPECT_EQ(CountIn("/proc/self/fd"), descriptors);
-    // A joined thread may linger in /proc for a moment after the join returns.
+    EXPECT_EQ(OpenHandles(), handles);
+    // A joined thread may still be listed for a moment after the join returns.
     EXPECT_TRUE(WaitFor([] { return ReaderThreads() == 0; }, 5000));
 }
 
@@ -324,7 +309,7 @@ TEST(FolderPrefetch, DroppedWithReadsLeftLeavesNoDescriptorOrThread)
         drives.MakeFile(QStringLiteral("C:\\Many\\s%1\\f.tmp").arg(folder), 1);
     // The host's mount table is read, and then watched through a descriptor, on first use.
     TFolderListing().Read(u"C:"_qs);
-    const int descriptors = CountIn("/proc/self/fd");
+    const int handles = OpenHandles();
     {
         TFolderListing parent;
         ASSERT_TRUE(parent.Read(u"C:\\Many"_qs));
@@ -337,9 +322,9 @@ TEST(FolderPrefetch, DroppedWithReadsLeftLeavesNoDescriptorOrThread)
         ASSERT_TRUE(announced->Take(0, parent, first));
         ASSERT_TRUE(announced->Take(5, parent, first)); // those between are passed by
         // Dropped while readers hold listings read and not taken, and maybe reads in flight.
-        ASSERT_TRUE(WaitFor([&] { return CountIn("/proc/self/fd") > descriptors + 8; }));
+        ASSERT_TRUE(WaitFor([&] { return OpenHandles() > handles + 8; }));
     }
-    EXPECT_EQ(CountIn("/proc/self/fd"), descriptors);
-    // A joined thread may linger in /proc for a moment after the join returns.
+    EXPECT_EQ(OpenHandles(), handles);
+    // A joined thread may still be listed for a moment after the join returns.
     EXPECT_TRUE(WaitFor([] { return ReaderThreads() == 0; }, 5000));
 }
