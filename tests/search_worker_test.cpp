@@ -288,16 +288,13 @@ TEST(SearchWorker, DriveRootSkipsHoldingFolderButNotDeeperOnesOrPlainRecycleFold
     drives.MakeFile(u"C:\\Tidax$$$.$$$\\held.tmp"_qs, 2);
     drives.MakeFile(u"C:\\tidax$$$.$$$\\held2.tmp"_qs, 3);
     drives.MakeFile(u"C:\\Temp\\Tidax$$$.$$$\\deeper.tmp"_qs, 4);
-    drives.MakeFile(u"C:\\RECYCLER\\r.tmp"_qs, 5);
-
-#ifdef Q_OS_WIN
-    // Windows never enters a recycle folder at a drive's top, whatever its attributes.
-    const QStringList expected {u"C:\\root.tmp 1"_qs, u"C:\\Temp\\Tidax$$$.$$$\\deeper.tmp 4"_qs};
-#else
+    QStringList expected {u"C:\\root.tmp 1"_qs, u"C:\\Temp\\Tidax$$$.$$$\\deeper.tmp 4"_qs};
+#ifndef Q_OS_WIN
     // The host has no system attribute, so a recycle folder is never hidden and system at once:
-    // it is searched like any other folder.
-    const QStringList expected {u"C:\\root.tmp 1"_qs, u"C:\\RECYCLER\\r.tmp 5"_qs,
-        u"C:\\Temp\\Tidax$$$.$$$\\deeper.tmp 4"_qs};
+    // it is searched like any other folder. Windows keeps its own recycle folders out of every
+    // search, whatever their attributes.
+    drives.MakeFile(u"C:\\RECYCLER\\r.tmp"_qs, 5);
+    expected.insert(1, u"C:\\RECYCLER\\r.tmp 5"_qs);
 #endif
     for (const char* root : {"C:\\", "C:", "c:\\"}) {
         SCOPED_TRACE(root);
