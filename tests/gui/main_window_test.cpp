@@ -10,7 +10,6 @@
 #include "gui/Contrast.h"
 #include "gui/MessageDialog.h"
 #include "platform/RegistryExport.h"
-#include "support/FileSizeLimit.h"
 #include "support/MappedDrives.h"
 #include "support/RegistryFixtures.h"
 #include "support/WaitFor.h"
@@ -42,6 +41,10 @@
 #include <functional>
 #include <memory>
 #include <thread>
+
+#ifndef Q_OS_WIN
+#include "support/FileSizeLimit.h"
+#endif
 
 namespace {
 
@@ -195,7 +198,8 @@ TEST_F(MainWindowTest, StartOffersTheRecoveryCopyAndReportsAReadError)
             EXPECT_EQ(Names(), QStringList({"Recovered+"}));
             ASSERT_EQ(Messages.size(), 2);
             // The read error, then where the unread file was kept.
-            EXPECT_TRUE(Messages[1].Text.startsWith(window->DataFiles().RecoveryFilePath()
+            EXPECT_TRUE(Messages[1].Text.startsWith(
+                QDir::toNativeSeparators(window->DataFiles().RecoveryFilePath())
                 + QStringLiteral(": Stream read error\r\n\r\n")))
                 << Messages[1].Text.toStdString();
             EXPECT_TRUE(Messages[1].Text.contains(QStringLiteral("Tidax.D$$.damaged")));
@@ -700,9 +704,12 @@ TEST_F(MainWindowTest, RealRunRecyclesMovesAndDeletes)
     EXPECT_FALSE(QFileInfo::exists(deleted));
     EXPECT_TRUE(
         QFileInfo::exists(drives.HostPath(QStringLiteral("C:\\Tidax$$$.$$$\\hold\\m.tmp"))));
+#ifndef Q_OS_WIN
+    // Wine sends the Recycle Bin to the desktop's trash, out of this process's sight.
     const QString trash = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/Trash";
     EXPECT_TRUE(QFileInfo::exists(trash + "/info/r.tmp.trashinfo"));
     EXPECT_TRUE(QFileInfo::exists(trash + "/files/r.tmp"));
+#endif
 
     const QStringList log = ReadLines(DataFolder() + "Tidax.LOG.TXT");
     EXPECT_TRUE(log.contains(QStringLiteral("\"Bin\" files have been sent to Recycle Bin")));
@@ -771,7 +778,9 @@ TEST_F(MainWindowTest, ALogThatFailsEndsTheRunAndTellsTheUser)
     MappedDrives drives({'C'});
     const QString file = drives.MakeFile(QStringLiteral("C:\\junk\\a.tmp"), 1);
     const QString logPath = DataFolder() + "Tidax.TEST.TXT";
+#ifndef Q_OS_WIN
     std::optional<TFileSizeLimit> full;
+#endif
     struct Case {
         const char* name;
         std::function<bool()> breakLog;
@@ -780,6 +789,8 @@ TEST_F(MainWindowTest, ALogThatFailsEndsTheRunAndTellsTheUser)
     const Case cases[] = {
         // A folder where the log should be: it cannot be opened.
         {"cannot be opened", [&] { return QDir().mkpath(logPath); }, "cannot be opened"},
+#ifndef Q_OS_WIN
+        // Windows has no per-process limit on the size of a file to stand in for a full disk.
         // A log on a full disk: it opens, but refuses every line (no file may grow).
         {"cannot be written",
             [&] {
@@ -787,10 +798,13 @@ TEST_F(MainWindowTest, ALogThatFailsEndsTheRunAndTellsTheUser)
                 return true;
             },
             "could not be written"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+#ifndef Q_OS_WIN
         full.reset();
+#endif
         window.reset();
         QDir(DataFolder()).removeRecursively();
         Open({Type("Temp", true, 1), Type("Second", true, 2)});
@@ -808,7 +822,9 @@ TEST_F(MainWindowTest, ALogThatFailsEndsTheRunAndTellsTheUser)
         EXPECT_TRUE(window->aAdd->isEnabled());
         EXPECT_TRUE(QFileInfo::exists(file));
     }
+#ifndef Q_OS_WIN
     full.reset();
+#endif
 }
 
 TEST_F(MainWindowTest, AddTypeAsksOncePerIdenticalRow)
@@ -827,6 +843,9 @@ TEST_F(MainWindowTest, AddTypeAsksOncePerIdenticalRow)
     EXPECT_EQ(Names(), QStringList({"First+", "Other+", "Second-", "Twin+"}));
 }
 
+// Windows asks a program to quit through its console, and Ctrl+Break there reaches every program
+// on it, the test runner too; Wine's console delivers none.
+#ifndef Q_OS_WIN
 TEST_F(MainWindowTest, QuitSignalClosesAsExitDoes)
 {
     Open(ThreeTypes);
@@ -839,6 +858,7 @@ TEST_F(MainWindowTest, QuitSignalClosesAsExitDoes)
     EXPECT_FALSE(QFileInfo::exists(RecoveryFile()));
     EXPECT_EQ(ReadTypes(DataFile()).Types.value(0).TypName(), QStringLiteral("Edited"));
 }
+#endif
 
 TEST_F(MainWindowTest, TitleHookKeepsTheLatestPathFromAnyThread)
 {
