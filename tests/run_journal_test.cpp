@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <windows.h>
+#else
 #include "support/FileSizeLimit.h"
 
 #include <csignal>
@@ -119,9 +124,6 @@ TEST_F(RunJournalTest, DamagedAndTornLinesAreSkippedWithAWarning)
     EXPECT_TRUE(run.Ended.isValid());
 }
 
-// Both need what only POSIX gives a test cheaply: a child that shares the journal's state up to
-// its death, and a limit on the size of a file that stands in for a full disk.
-#ifndef Q_OS_WIN
 // A run that dies without closing its journal loses no line it appended: every line is the
 // system's at once. The reserve left after them reads as nothing, and an undo marks entries
 // after it as after a closed journal.
@@ -129,20 +131,41 @@ TEST_F(RunJournalTest, ARunKilledMidwayLosesNoLineItAppended)
 {
     constexpr int kFiles = 8000; // more than one mapped window
     const QByteArray root = QFile::encodeName(drives.HostFolder(u'C'));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const auto fill = [&](const QString& folder) {
         TRunJournal journal;
-        if (!journal.Open(dataFolder.path(), Started, nullptr))
-            ::_exit(2);
+        if (!journal.Open(folder, Started, nullptr))
+            return false;
         for (int i = 0; i < kFiles; ++i)
             journal.Deleted(QStringLiteral("C:\\f%1.tmp").arg(i),
                 root + "/f" + QByteArray::number(i) + ".tmp", {1, 2, 3, 4});
+        return true;
+    };
+#ifdef Q_OS_WIN
+    // The run is this test started again in a process of its own: it fills the journal in the
+    // folder it is given and then ends at once, as a killed run does.
+    constexpr char kChildFolder[] = "TIDAX_KILLED_RUN_FOLDER";
+    if (const QString folder = qEnvironmentVariable(kChildFolder); !folder.isEmpty())
+        TerminateProcess(GetCurrentProcess(), fill(folder) ? 9 : 2);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kChildFolder), dataFolder.path());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=RunJournalTest.ARunKilledMidwayLosesNoLineItAppended")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitCode(), 9) << child.readAll().toStdString();
+#else
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!fill(dataFolder.path()))
+            ::_exit(2);
         ::kill(::getpid(), SIGKILL);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
+#endif
 
     const QString path = TRunJournal::Find(dataFolder.path(), QString());
     ASSERT_FALSE(path.isEmpty());
@@ -163,6 +186,8 @@ TEST_F(RunJournalTest, ARunKilledMidwayLosesNoLineItAppended)
     EXPECT_EQ(run.Undone(), 1);
 }
 
+// Windows has no per-process limit on the size of a file to stand in for a full disk.
+#ifndef Q_OS_WIN
 // A disk that fills while a run goes: the journal says so and keeps what it recorded whole; no
 // line is half there and the program is not brought down by its mapping.
 TEST_F(RunJournalTest, AFullDiskEndsTheJournalWithItsLinesWhole)
