@@ -23,14 +23,26 @@
 #include <memory>
 #include <optional>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+// The method of the types whose files go to the Recycle Bin. Under Wine the bin is the desktop's
+// trash, out of this process's sight and reach: there the holding folder takes its place.
+#ifdef Q_OS_WIN
+constexpr qint32 kRecycled = 1;
+#else
+constexpr qint32 kRecycled = 0;
+#endif
 
 TJunkFileObj Type(const QString& name, qint32 method, const QString& folder, const QString& spec)
 {
@@ -43,6 +55,34 @@ TJunkFileObj Type(const QString& name, qint32 method, const QString& folder, con
     return type;
 }
 
+#ifdef Q_OS_WIN
+// Every file below a folder with its attributes, modification time to the 100 ns and contents;
+// folders with their attributes.
+QStringList Fingerprint(const QString& folder)
+{
+    QStringList lines;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        WIN32_FILE_ATTRIBUTE_DATA data {};
+        GetFileAttributesExW(
+            reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+            GetFileExInfoStandard, &data);
+        QString line = path.mid(folder.size()) + u' ' + QString::number(data.dwFileAttributes, 16);
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            line += QStringLiteral(" %1.%2 %3")
+                        .arg(data.ftLastWriteTime.dwHighDateTime)
+                        .arg(data.ftLastWriteTime.dwLowDateTime)
+                        .arg(QString::fromLatin1(
+                            QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256)
+                                .toHex()));
+        lines << line;
+    }
+    lines.sort();
+    return lines;
+}
+#else
 // Every file below a folder with its mode, modification time to the nanosecond and contents;
 // folders with their mode.
 QStringList Fingerprint(const QString& folder)
@@ -67,6 +107,7 @@ QStringList Fingerprint(const QString& folder)
     lines.sort();
     return lines;
 }
+#endif
 
 QStringList EntriesOf(const QString& folder)
 {
@@ -91,14 +132,29 @@ protected:
 
     // A file with its own contents, mode and an old modification time, so that a copy made in
     // place of a move would show.
-    QString Make(const QString& windowsPath, const QByteArray& contents, mode_t mode = 0644)
+    QString Make(const QString& windowsPath, const QByteArray& contents, int mode = 0644)
     {
         const QString host = drives.MakeFile(windowsPath, 0);
         WriteAll(host, contents);
+#ifdef Q_OS_WIN
+        // Of the mode only the owner's write permission has a Windows form: the read-only
+        // attribute.
+        const std::wstring native = QDir::toNativeSeparators(host).toStdWString();
+        const HANDLE file = CreateFileW(native.c_str(), FILE_WRITE_ATTRIBUTES,
+            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        // The time the Linux case sets, in 100 ns ticks since 1601 with the last tick kept.
+        constexpr quint64 ticks = 1400000000ull * 10000000 + 9876543 + 116444736000000000ull;
+        const FILETIME written {DWORD(ticks), DWORD(ticks >> 32)};
+        EXPECT_TRUE(file != INVALID_HANDLE_VALUE && SetFileTime(file, nullptr, nullptr, &written));
+        CloseHandle(file);
+        if (!(mode & 0200))
+            SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_READONLY);
+#else
         const QByteArray bytes = QFile::encodeName(host);
         const struct timespec times[2] = {{1500000000, 123456789}, {1400000000, 987654321}};
         ::utimensat(AT_FDCWD, bytes.constData(), times, 0);
         ::chmod(bytes.constData(), mode);
+#endif
         return host;
     }
 
@@ -132,6 +188,17 @@ protected:
         return TUndoOutcome::Failed;
     }
 
+    // The files of C:\Temp a run sent away and that are still there: in the trash, or in the
+    // holding folder where it takes the bin's place.
+    QStringList Away() const
+    {
+#ifdef Q_OS_WIN
+        return EntriesOf(drives.HostPath(QStringLiteral("C:\\Tidax$$$.$$$\\Temp")));
+#else
+        return EntriesOf(TrashFolder() + QStringLiteral("/files"));
+#endif
+    }
+
     QStringList Log() const
     {
         return QString::fromLocal8Bit(
@@ -157,14 +224,16 @@ TEST_F(UndoRunTest, EveryTrashedAndHeldFileComesBackByteForByteWithItsTimesAndMo
     Make(QStringLiteral("D:\\Logs\\z.log"), "gone for good");
     const QStringList beforeC = Fingerprint(drives.HostFolder(u'C'));
     const QStringList beforeD = Fingerprint(drives.HostFolder(u'D'));
-    rows.Types = {
-        Type(QStringLiteral("Temp"), 0, QStringLiteral("C:\\Temp"), QStringLiteral("*.tmp")),
+    rows.Types = {Type(QStringLiteral("Temp"), kRecycled, QStringLiteral("C:\\Temp"),
+                      QStringLiteral("*.tmp")),
         Type(QStringLiteral("Backups"), 1, QStringLiteral("D:\\Cache"), QStringLiteral("*.bak")),
         Type(QStringLiteral("Logs"), 2, QStringLiteral("D:\\Logs"), QStringLiteral("*.log"))};
     RealRun();
     ASSERT_FALSE(QFile::exists(drives.HostPath(QStringLiteral("C:\\Temp\\a.tmp"))));
     ASSERT_TRUE(QFile::exists(drives.HostPath(QStringLiteral("D:\\Tidax$$$.$$$\\Cache\\x.bak"))));
+#ifndef Q_OS_WIN
     ASSERT_EQ(EntriesOf(TrashFolder() + QStringLiteral("/files")).size(), 2);
+#endif
     // The folders the files left are gone too, and are made again.
     ASSERT_TRUE(QDir(drives.HostPath(QStringLiteral("C:\\Temp\\sub"))).removeRecursively());
 
@@ -181,7 +250,9 @@ TEST_F(UndoRunTest, EveryTrashedAndHeldFileComesBackByteForByteWithItsTimesAndMo
     const TUndoSummary dry = Undo(true);
     EXPECT_EQ(dry.Restored, 4);
     EXPECT_EQ(dry.NotRestored, 0);
+#ifndef Q_OS_WIN
     EXPECT_EQ(EntriesOf(TrashFolder() + QStringLiteral("/files")).size(), 2);
+#endif
     EXPECT_EQ(Log(), logBefore);
     EXPECT_EQ(TRunJournal::Read(record.JournalPath).Undone(), 0);
 
@@ -228,6 +299,8 @@ TEST_F(UndoRunTest, EveryTrashedAndHeldFileComesBackByteForByteWithItsTimesAndMo
 // back, and a later undo puts it back once the way is clear.
 TEST_F(UndoRunTest, ATakenPlaceAFileGoneFromTheTrashAndAReplacedCopyAreLeftAndReported)
 {
+    if (kRecycled != 0)
+        GTEST_SKIP() << "the Recycle Bin is the desktop's here, out of the test's reach";
     Make(QStringLiteral("C:\\Temp\\taken.tmp"), "original");
     Make(QStringLiteral("C:\\Temp\\emptied.tmp"), "emptied");
     Make(QStringLiteral("C:\\Temp\\good.tmp"), "good");
@@ -280,8 +353,8 @@ TEST_F(UndoRunTest, ADamagedJournalLineIsSkippedWithAWarningAndTheRestGoesBack)
     Make(QStringLiteral("C:\\Temp\\a.tmp"), "a");
     Make(QStringLiteral("C:\\Temp\\b.tmp"), "b");
     Make(QStringLiteral("C:\\Temp\\c.tmp"), "c");
-    rows.Types
-        = {Type(QStringLiteral("Temp"), 0, QStringLiteral("C:\\Temp"), QStringLiteral("*.tmp"))};
+    rows.Types = {Type(
+        QStringLiteral("Temp"), kRecycled, QStringLiteral("C:\\Temp"), QStringLiteral("*.tmp"))};
     RealRun();
     const QString journal = TRunJournal::Find(dataFolder.path(), QString());
     QList<QByteArray> lines = ReadAll(journal).split('\n');
@@ -296,9 +369,11 @@ TEST_F(UndoRunTest, ADamagedJournalLineIsSkippedWithAWarningAndTheRestGoesBack)
     EXPECT_TRUE(Log().contains(QStringLiteral("\t* ") + summary.Warnings.first()));
     EXPECT_TRUE(QFile::exists(drives.HostPath(QStringLiteral("C:\\Temp\\a.tmp"))));
     EXPECT_TRUE(QFile::exists(drives.HostPath(QStringLiteral("C:\\Temp\\c.tmp"))));
-    EXPECT_EQ(EntriesOf(TrashFolder() + QStringLiteral("/files")), QStringList({"b.tmp"}));
+    EXPECT_EQ(Away(), QStringList({"b.tmp"}));
 }
 
+// A child that shares the undo's state up to its death is a fork, which Windows has not.
+#ifndef Q_OS_WIN
 // The worst moment for a crash: a file is back but its journal mark is not yet written. Run
 // again, the undo finds it back, clears what it left and finishes the rest.
 TEST_F(UndoRunTest, AnUndoThatCrashedIsFinishedByTheNextOne)
@@ -346,13 +421,14 @@ TEST_F(UndoRunTest, AnUndoThatCrashedIsFinishedByTheNextOne)
     EXPECT_EQ(TRunJournal::Read(journal).Restorable(), 0);
     EXPECT_TRUE(TRunJournal::Read(journal).Warnings.isEmpty());
 }
+#endif
 
 TEST_F(UndoRunTest, AnUndoWaitsForNoRunAndAStopLeavesTheRestForLater)
 {
     for (const char* name : {"a.tmp", "b.tmp", "c.tmp"})
         Make(QStringLiteral("C:\\Temp\\") + QLatin1String(name), name);
-    rows.Types
-        = {Type(QStringLiteral("Temp"), 0, QStringLiteral("C:\\Temp"), QStringLiteral("*.tmp"))};
+    rows.Types = {Type(
+        QStringLiteral("Temp"), kRecycled, QStringLiteral("C:\\Temp"), QStringLiteral("*.tmp"))};
     RealRun();
     const QString journal = TRunJournal::Find(dataFolder.path(), QString());
 
@@ -365,7 +441,7 @@ TEST_F(UndoRunTest, AnUndoWaitsForNoRunAndAStopLeavesTheRestForLater)
         ASSERT_TRUE(held.Lock);
         EXPECT_FALSE(undo.Run(journal, false, &summary, &error));
         EXPECT_EQ(error, TCleanupRun::RunInProgressMessage(dataFolder.path()));
-        EXPECT_EQ(EntriesOf(TrashFolder() + QStringLiteral("/files")).size(), 3);
+        EXPECT_EQ(Away().size(), 3);
     }
 
     undo.OnProgress = [&](int done, int) {
@@ -377,9 +453,11 @@ TEST_F(UndoRunTest, AnUndoWaitsForNoRunAndAStopLeavesTheRestForLater)
     EXPECT_EQ(summary.Restored, 1);
     EXPECT_TRUE(Log().contains(QStringLiteral("**** PROCESSING HALTED BY USER ****")));
     EXPECT_EQ(Undo().Restored, 2);
-    EXPECT_TRUE(EntriesOf(TrashFolder() + QStringLiteral("/files")).isEmpty());
+    EXPECT_TRUE(Away().isEmpty());
 }
 
+// Mounts are Linux's.
+#ifndef Q_OS_WIN
 // A tmpfs over drive D: files there go to the trash at its top, and a tmpfs over C:\Mnt makes
 // the holding folder (on C:) another file system, so the move there and back is a copy.
 // Mounting needs root; without it the case is skipped.
@@ -419,5 +497,6 @@ TEST_F(UndoRunTest, FilesOnOtherFileSystemsComeBackFromTheirTrashAndFromACopy)
     EXPECT_TRUE(EntriesOf(ownTrash + QStringLiteral("/files")).isEmpty());
     EXPECT_TRUE(EntriesOf(ownTrash + QStringLiteral("/info")).isEmpty());
 }
+#endif
 
 } // namespace
