@@ -22,10 +22,12 @@
 #include <optional>
 #include <thread>
 
+#ifndef Q_OS_WIN
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 // Attacks on a real run: what a hostile or careless environment does to the tree while the run
 // works. Whatever happens, no file outside the files the run was meant to take may change.
@@ -53,6 +55,7 @@ void MakeFiles(const QString& folder, int count, const QByteArray& contents)
     }
 }
 
+#ifndef Q_OS_WIN
 // Removes a folder and everything in it, one folder at a time, whatever the depth.
 void RemoveTree(int parent, const QByteArray& name)
 {
@@ -78,6 +81,7 @@ void RemoveTree(int parent, const QByteArray& name)
     }
     ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
 }
+#endif
 
 class RunSafetyTest : public ::testing::Test {
 protected:
@@ -111,6 +115,8 @@ protected:
     TCleanupRun run {rows, view, abi, dataFolder.path()};
 };
 
+// A folder link is a reparse point on Windows, which Wine 8 cannot make.
+#ifndef Q_OS_WIN
 // Swaps a folder for a link to another folder and back, over and over, until told to stop.
 class FolderSwapper {
 public:
@@ -192,9 +198,12 @@ INSTANTIATE_TEST_SUITE_P(EveryMethod, FolderSwappedForALink,
     ::testing::Values(
         MethodCase {"RecycleBin", 0}, MethodCase {"HoldingFolder", 1}, MethodCase {"Delete", 2}),
     [](const auto& info) { return std::string(info.param.Name); });
+#endif
 
 TEST_F(RunSafetyTest, LinksPlantedInTheHoldingFolderLeadNowhere)
 {
+    if (!MappedDrives::SymlinksCanBeMade())
+        GTEST_SKIP() << "no symbolic links can be made here";
     const QString secret = outside.path() + QStringLiteral("/secret.tmp");
     {
         QFile file(secret);
@@ -251,6 +260,8 @@ TEST_F(RunSafetyTest, TwoHoldingFolderRunsAtOnceLoseNoFile)
     EXPECT_EQ(view.Summary->CleanSum + otherView.Summary->CleanSum, held);
 }
 
+// FIFOs, devices and names that are bytes but no text are Linux's.
+#ifndef Q_OS_WIN
 TEST_F(RunSafetyTest, FifoSocketAndDeviceAreNeitherCountedNorTouched)
 {
     const QString temp = drives.MakeFolder(QStringLiteral("C:\\Temp"));
@@ -352,5 +363,6 @@ TEST_F(RunSafetyTest, EveryFileIsOneLogLineAndNoNameIsDroppedInSilence)
     ::unlinkat(root, "back\\slash.tmp", 0);
     ::close(root);
 }
+#endif
 
 } // namespace
