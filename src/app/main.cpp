@@ -6,6 +6,7 @@
 #include "common/VersionRecord.h"
 #include "common/specialfolders.h"
 #include "gui/HelpWindow.h"
+#include "platform/HostCalls.h"
 
 #include <QApplication>
 
@@ -24,6 +25,21 @@ bool DisplayAvailable()
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 && *x11) || (wayland && *wayland);
+}
+
+// The window until it is closed; the list is saved and the lock given back when this returns.
+int ShowMainWindow()
+{
+    // Before the list is read: a second window on the same data folder would write its list
+    // over the first one's at exit.
+    TProgramLock programLock;
+    if (!programLock.Take(DataFolder()))
+        return 1;
+    TNorvikForm form;
+    // SIGTERM and SIGINT end the program as Exit does: the list is saved first.
+    TQuitSignals quitSignals(&form);
+    form.show();
+    return QApplication::exec();
 }
 
 } // namespace
@@ -49,14 +65,5 @@ int main(int argc, char* argv[])
     // Ties the windows to the installed desktop entry (its icon and name in the task bar).
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tidax.Tidax2013"));
     InstallHelp();
-    // Before the list is read: a second window on the same data folder would write its list
-    // over the first one's at exit.
-    TProgramLock programLock;
-    if (!programLock.Take(DataFolder()))
-        return 1;
-    TNorvikForm form;
-    // SIGTERM and SIGINT end the program as Exit does: the list is saved first.
-    TQuitSignals quitSignals(&form);
-    form.show();
-    return app.exec();
+    return FinishProcess(ShowMainWindow());
 }

@@ -1,5 +1,6 @@
 #include "cli/CliProgram.h"
 #include "common/VersionRecord.h"
+#include "platform/HostCalls.h"
 
 #include <QCoreApplication>
 
@@ -8,5 +9,5 @@ int main(int argc, char** argv)
     // Keeps the version record in the executable, where --version reads it back.
     OwnVersionRecord();
     QCoreApplication app(argc, argv);
-    return RunCliProgram(app.arguments());
+    return FinishProcess(RunCliProgram(app.arguments()));
 }

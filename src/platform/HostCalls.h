@@ -7,6 +7,12 @@
 // not act on Linux's normal scheduling class; a thread's own nice value does.
 void LowerThisThreadPriority(int steps);
 
+// What main returns once the program's work is done and its files are closed. On Windows the
+// process ends here, its output flushed, without the C runtime's exit handlers: after the
+// shell's Recycle Bin has run, a thread the system ended can leave a lock of the threads library
+// taken, and the handlers would wait for it for ever. Elsewhere `status` comes back.
+int FinishProcess(int status);
+
 // Whether standard error goes to a terminal (where progress may be drawn in place).
 bool StandardErrorIsTerminal();
 

@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "platform/HostCalls.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -9,5 +11,5 @@ int main(int argc, char** argv)
     IsolateFromUserFolders();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return FinishProcess(RUN_ALL_TESTS());
 }

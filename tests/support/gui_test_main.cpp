@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "platform/HostCalls.h"
+
 #include <QApplication>
 #include <QFont>
 
@@ -43,5 +45,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     UseTheSystemsDialogFonts();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return FinishProcess(RUN_ALL_TESTS());
 }

@@ -18,6 +18,11 @@ void LowerThisThreadPriority(int steps)
         setpriority(PRIO_PROCESS, id_t(thread), current + steps);
 }
 
+int FinishProcess(int status)
+{
+    return status;
+}
+
 bool StandardErrorIsTerminal()
 {
     return ::isatty(STDERR_FILENO) == 1;

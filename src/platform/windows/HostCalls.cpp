@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
+
 void LowerThisThreadPriority(int steps)
 {
     // Windows has a handful of levels where a nice value has forty; a few steps are one level.
@@ -15,6 +17,13 @@ void LowerThisThreadPriority(int steps)
         return;
     const int lowered = std::max(THREAD_PRIORITY_LOWEST, current - (steps + 4) / 5);
     SetThreadPriority(thread, lowered);
+}
+
+int FinishProcess(int status)
+{
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), UINT(status));
+    return status;
 }
 
 bool StandardErrorIsTerminal()
