@@ -248,6 +248,24 @@ bool RemoveCopiedSource(HANDLE source, const Win32::TIdentity& found, HANDLE cop
     return true;
 }
 
+// Whether the target name already is the very file in hand. A handle follows its file when
+// another program renames it, so a file that another run moved to the same holding place after
+// it was opened here would be renamed onto itself and counted by both runs.
+bool AlreadyAtTarget(
+    HANDLE targetFolder, const std::wstring& targetName, const Win32::TIdentity& found)
+{
+    DWORD code = 0;
+    const HANDLE there = Win32::OpenRelative(
+        targetFolder, targetName, FILE_READ_ATTRIBUTES, kShareAll, kFileOpen, 0, &code);
+    if (there == INVALID_HANDLE_VALUE)
+        return false;
+    Win32::TIdentity identity;
+    const bool same = Win32::IdentityOfHandle(there, &identity) && identity.Device == found.Device
+        && identity.Inode == found.Inode;
+    CloseHandle(there);
+    return same;
+}
+
 // Moves the open source into the target folder: one rename on one volume, else a copy.
 bool MoveHandle(HANDLE source, const Win32::TIdentity& found, HANDLE targetFolder,
     const std::wstring& targetName, bool replace, int* error, TFileIdentity* placed)
@@ -470,8 +488,12 @@ bool MoveAnchoredFile(
     const HANDLE targetFolder = OpenTargetFolder(targetWindowsPath, &targetName, error);
     bool moved = false;
     if (targetFolder != INVALID_HANDLE_VALUE) {
-        // One step that needs the source to be there and replaces an earlier copy.
-        moved = MoveHandle(source, found, targetFolder, targetName, true, error, placed);
+        // One step that needs the source to be there and replaces an earlier copy; a file
+        // another run has moved there already is gone from where the search found it.
+        if (AlreadyAtTarget(targetFolder, targetName, found))
+            Fail(error, ERROR_FILE_NOT_FOUND);
+        else
+            moved = MoveHandle(source, found, targetFolder, targetName, true, error, placed);
         CloseHandle(targetFolder);
     }
     CloseHandle(source);
