@@ -10,6 +10,9 @@
 // Where programs keep their data for this user: $XDG_DATA_HOME (default ~/.local/share); on
 // Windows %LOCALAPPDATA%, else the shell's local application data folder.
 QString HostDataHome();
+// Where programs keep this user's settings: $XDG_CONFIG_HOME (default ~/.config); on Windows
+// the data folder's home, %LOCALAPPDATA%, else the shell's local application data folder.
+QString HostConfigHome();
 // The temporary folder, which need not exist: $TMPDIR or /tmp; GetTempPath on Windows.
 QString HostTempFolder();
 // The folder of the system itself, whose drive is the Windows drive: "/"; the Windows folder.

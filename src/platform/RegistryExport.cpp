@@ -1,10 +1,10 @@
 #include "platform/RegistryExport.h"
 
+#include "platform/HostFolders.h"
 #include "platform/RegularFile.h"
 #include "platform/TidaxError.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QStringDecoder>
 
 namespace {
@@ -372,8 +372,7 @@ QList<QString> TRegistryExport::KeyPaths() const
 
 QString RegistryExportPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Tidax 2013/registry.reg");
+    return HostConfigHome() + QStringLiteral("/Tidax 2013/registry.reg");
 }
 
 std::optional<TRegistryKey> OpenRegistryKey(const QString& keyPath)

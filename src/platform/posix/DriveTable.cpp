@@ -1,6 +1,7 @@
 #include "platform/DriveTable.h"
 
 #include "platform/DriveText.h"
+#include "platform/HostFolders.h"
 
 #include "platform/MountTable.h"
 #include "platform/RegularFile.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -37,8 +37,7 @@ void Warn(const QString& line)
 
 QString DrivesFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Tidax 2013/drives.ini");
+    return HostConfigHome() + QStringLiteral("/Tidax 2013/drives.ini");
 }
 
 struct TDrivesEntry {

@@ -3,6 +3,14 @@
 #include <QDir>
 #include <QFile>
 
+QString HostConfigHome()
+{
+    const QString fromEnvironment = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+    if (!fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment))
+        return QDir::cleanPath(fromEnvironment);
+    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.config"));
+}
+
 QString HostDataHome()
 {
     // A relative value is invalid by the XDG rules and gives the default.

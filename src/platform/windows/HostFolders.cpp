@@ -28,6 +28,11 @@ QString HostDataHome()
     return ShellFolder(CSIDL_LOCAL_APPDATA);
 }
 
+QString HostConfigHome()
+{
+    return HostDataHome();
+}
+
 QString HostTempFolder()
 {
     wchar_t path[MAX_PATH + 1] = {};
