@@ -55,36 +55,32 @@ TJunkFileObj Type(const QString& name, qint32 method, const QString& folder, con
     return type;
 }
 
+// An entry's kind and what a put-back must keep of it: its attributes and, for a file, its
+// modification time to the 100 ns on Windows; its mode and time to the nanosecond elsewhere.
+QString EntryStamp(const QString& path, bool* isFile)
+{
 #ifdef Q_OS_WIN
-// Every file below a folder with its attributes, modification time to the 100 ns and contents;
-// folders with their attributes.
-QStringList Fingerprint(const QString& folder)
-{
-    QStringList lines;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        WIN32_FILE_ATTRIBUTE_DATA data {};
-        GetFileAttributesExW(
-            reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
-            GetFileExInfoStandard, &data);
-        QString line = path.mid(folder.size()) + u' ' + QString::number(data.dwFileAttributes, 16);
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            line += QStringLiteral(" %1.%2 %3")
-                        .arg(data.ftLastWriteTime.dwHighDateTime)
-                        .arg(data.ftLastWriteTime.dwLowDateTime)
-                        .arg(QString::fromLatin1(
-                            QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256)
-                                .toHex()));
-        lines << line;
-    }
-    lines.sort();
-    return lines;
-}
+    WIN32_FILE_ATTRIBUTE_DATA data {};
+    GetFileAttributesExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+        GetFileExInfoStandard, &data);
+    *isFile = !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    QString stamp = QString::number(data.dwFileAttributes, 16);
+    if (*isFile)
+        stamp += QStringLiteral(" %1.%2")
+                     .arg(data.ftLastWriteTime.dwHighDateTime)
+                     .arg(data.ftLastWriteTime.dwLowDateTime);
 #else
-// Every file below a folder with its mode, modification time to the nanosecond and contents;
-// folders with their mode.
+    struct stat st { };
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    *isFile = S_ISREG(st.st_mode);
+    QString stamp = QString::number(st.st_mode, 8);
+    if (*isFile)
+        stamp += QStringLiteral(" %1.%2").arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+#endif
+    return stamp;
+}
+
+// Every entry below a folder with its stamp, and a file with a digest of its contents.
 QStringList Fingerprint(const QString& folder)
 {
     QStringList lines;
@@ -92,22 +88,17 @@ QStringList Fingerprint(const QString& folder)
         QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        struct stat st { };
-        ::lstat(QFile::encodeName(path).constData(), &st);
-        QString line = path.mid(folder.size()) + u' ' + QString::number(st.st_mode, 8);
-        if (S_ISREG(st.st_mode))
-            line += QStringLiteral(" %1.%2 %3")
-                        .arg(st.st_mtim.tv_sec)
-                        .arg(st.st_mtim.tv_nsec)
-                        .arg(QString::fromLatin1(
-                            QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256)
-                                .toHex()));
+        bool isFile = false;
+        QString line = path.mid(folder.size()) + u' ' + EntryStamp(path, &isFile);
+        if (isFile)
+            line += u' '
+                + QString::fromLatin1(
+                    QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256).toHex());
         lines << line;
     }
     lines.sort();
     return lines;
 }
-#endif
 
 QStringList EntriesOf(const QString& folder)
 {
