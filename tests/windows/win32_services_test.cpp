@@ -9,6 +9,7 @@
 #include "platform/RegistryExport.h"
 #include "platform/TidaxError.h"
 #include "platform/Trash.h"
+#include "support/HeldFile.h"
 #include "support/MappedDrives.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -121,9 +123,8 @@ TEST(Win32FileTest, AFileHeldWithoutSharingIsInUseUntilClosed)
     const TFileAnchor anchor = listing.Anchor(0);
     ASSERT_TRUE(anchor.IsValid());
 
-    const HANDLE held = CreateFileW(WideNative(host).c_str(), GENERIC_READ, 0, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::optional<THeldFile> held(std::in_place, host);
+    ASSERT_TRUE(held->IsHeld());
     const TFilesInUse inUse = TFilesInUse::Snapshot();
     EXPECT_EQ(inUse.UseOf(anchor.Device, anchor.Inode), TFilesInUse::TUse::Open);
     int error = 0;
@@ -131,7 +132,7 @@ TEST(Win32FileTest, AFileHeldWithoutSharingIsInUseUntilClosed)
     EXPECT_EQ(error, int(ERROR_SHARING_VIOLATION));
     EXPECT_TRUE(QFile::exists(host));
 
-    CloseHandle(held);
+    held.reset();
     EXPECT_EQ(inUse.UseOf(anchor.Device, anchor.Inode), TFilesInUse::TUse::None);
     EXPECT_TRUE(DeleteAnchoredFile(anchor, &error)) << error;
     EXPECT_FALSE(QFile::exists(host));

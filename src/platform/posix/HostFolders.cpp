@@ -3,21 +3,28 @@
 #include <QDir>
 #include <QFile>
 
-QString HostConfigHome()
+namespace {
+
+// An XDG base folder: the variable's value, or `defaultBelowHome` below the home when it is
+// unset or relative (a relative value is invalid by the XDG rules and gives the default).
+QString XdgFolder(const char* variable, const QString& defaultBelowHome)
 {
-    const QString fromEnvironment = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
+    const QString fromEnvironment = QFile::decodeName(qgetenv(variable));
     if (!fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment))
         return QDir::cleanPath(fromEnvironment);
-    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.config"));
+    return QDir::cleanPath(QDir::homePath() + u'/' + defaultBelowHome);
+}
+
+} // namespace
+
+QString HostConfigHome()
+{
+    return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
 }
 
 QString HostDataHome()
 {
-    // A relative value is invalid by the XDG rules and gives the default.
-    const QString fromEnvironment = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
-    if (!fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment))
-        return QDir::cleanPath(fromEnvironment);
-    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.local/share"));
+    return XdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
 }
 
 QString HostTempFolder()
