@@ -68,9 +68,12 @@ stage_done "Wine prefix"
 # program has only the platforms it was linked with (Qt links the Windows one by itself).
 # A failing test does not keep the programs and the installer from being made and checked;
 # the script still ends with a failure.
+# A case that fails is run once more: on a loaded machine Wine has failed a handful of cases
+# once (date, handle-table and timing ones) that pass on the next run; one that fails twice
+# fails the build.
 tests_failed=0
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$jobs" \
-  || tests_failed=1
+  --repeat until-pass:2 || tests_failed=1
 stage_done "tests under Wine"
 
 # The same fixture files and list through both builds must give the same counts and log lines;
